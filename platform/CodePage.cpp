@@ -1,0 +1,182 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace cuiyu {
+
+namespace {
+
+class IconvHandle {
+  public:
+    IconvHandle(const std::string& to, const std::string& from)
+        : handle_(iconv_open(to.c_str(), from.c_str())) {}
+    ~IconvHandle() {
+        if (valid()) {
+            iconv_close(handle_);
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return handle_; }
+
+  private:
+    iconv_t handle_;
+};
+
+std::string toUtf16Le(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+std::u16string fromUtf16Le(const char* data, size_t size) {
+    std::u16string text;
+    text.reserve(size / 2);
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                      (static_cast<unsigned char>(data[i + 1]) << 8));
+    }
+    return text;
+}
+
+int codePageFromEnvironment() {
+    const char* value = std::getenv("CUIYU_ANSI_CODEPAGE");
+    if (value == nullptr || *value == '\0') {
+        return kCodePageGbk;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    if (*end != '\0' || number <= 0 || number > 65535) {
+        return kCodePageGbk;
+    }
+    IconvHandle probe(iconvNameOfCodePage(static_cast<int>(number)), "UTF-16LE");
+    return probe.valid() ? static_cast<int>(number) : kCodePageGbk;
+}
+
+}  // namespace
+
+int systemCodePage() {
+#ifdef _WIN32
+    return static_cast<int>(GetACP());
+#else
+    static const int codePage = codePageFromEnvironment();
+    return codePage;
+#endif
+}
+
+std::string iconvNameOfCodePage(int codePage) {
+    switch (codePage) {
+        case kCodePageUtf8:
+            return "UTF-8";
+        case 20127:
+            return "ASCII";
+        case 28591:
+            return "ISO-8859-1";
+        case 54936:
+            return "GB18030";
+        default:
+            return "CP" + std::to_string(codePage);
+    }
+}
+
+std::string encodeCodePage(std::u16string_view text, int codePage) {
+    if (codePage == kCodePageUtf8) {
+        return toUtf8(text);
+    }
+    IconvHandle cd(iconvNameOfCodePage(codePage), "UTF-16LE");
+    if (!cd.valid()) {
+        return std::string(text.size(), '?');
+    }
+    std::string input = toUtf16Le(text);
+    std::string out;
+    std::vector<char> buffer(input.size() * 2 + 16);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        const size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+        out.append(buffer.data(), buffer.size() - dstLeft);
+        if (rc != static_cast<size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            continue;
+        }
+        // EILSEQ or EINVAL: one character the code page cannot hold (a pair of surrogates
+        // counts as one).
+        size_t skip = 2;
+        if (inLeft >= 4) {
+            const auto unit =
+                static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8);
+            const auto next =
+                static_cast<unsigned char>(in[2]) | (static_cast<unsigned char>(in[3]) << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                skip = 4;
+            }
+        }
+        skip = std::min(skip, inLeft);
+        out += '?';
+        in += skip;
+        inLeft -= skip;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft);
+    out.append(buffer.data(), buffer.size() - dstLeft);
+    return out;
+}
+
+std::u16string decodeCodePage(std::string_view bytes, int codePage) {
+    if (codePage == kCodePageUtf8) {
+        return fromUtf8(bytes);
+    }
+    IconvHandle cd("UTF-16LE", iconvNameOfCodePage(codePage));
+    if (!cd.valid()) {
+        return fromLatin1(bytes);
+    }
+    std::string input(bytes);
+    std::u16string out;
+    std::vector<char> buffer(input.size() * 4 + 16);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        const size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+        out += fromUtf16Le(buffer.data(), buffer.size() - dstLeft);
+        if (rc != static_cast<size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            continue;
+        }
+        if (errno == EINVAL) {
+            break;  // an incomplete character at the very end
+        }
+        out += u'\uFFFD';
+        ++in;
+        --inLeft;
+        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+}  // namespace cuiyu

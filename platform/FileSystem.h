@@ -1,0 +1,92 @@
+#pragma once
+// The file services the core needs from the operating system, behind one interface so that
+// tests can put a recording or fault-injecting implementation in the native one's place.
+// Paths are UTF-16 texts; a device root ends with the path separator.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cuiyu {
+
+#ifdef _WIN32
+inline constexpr char16_t kPathSeparator = u'\\';
+#else
+inline constexpr char16_t kPathSeparator = u'/';
+#endif
+
+enum class SeekOrigin { Begin, Current, End };
+
+enum class OpenMode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file
+    Create,     // makes the file or empties an existing one; read and write
+    CreateNew,  // makes the file; fails when the name exists (never destroys a file)
+};
+
+enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
+
+class FileStream {
+  public:
+    virtual ~FileStream() = default;
+
+    virtual bool seek(std::int64_t offset, SeekOrigin origin) = 0;
+    virtual std::int64_t position() const = 0;
+    // -1 when the size cannot be told.
+    virtual std::int64_t size() = 0;
+    // May return fewer bytes than asked near the end; 0 at the end or on failure.
+    virtual std::size_t read(void* buffer, std::size_t count) = 0;
+    // All bytes or failure.
+    virtual bool write(const void* buffer, std::size_t count) = 0;
+    // Cuts (or extends) the file in place; the position is left where it was.
+    virtual bool setSize(std::int64_t size) = 0;
+    // Copies count bytes from source's position to this stream's position, advancing both.
+    virtual bool copyFrom(FileStream& source, std::int64_t count) = 0;
+    // Pushes written data to the medium.
+    virtual bool flush() = 0;
+
+    bool readExact(void* buffer, std::size_t count) { return read(buffer, count) == count; }
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Roots of all mounted volumes, in the system's order.
+    virtual std::vector<std::u16string> logicalDrives() = 0;
+    virtual DriveType driveType(const std::u16string& root) = 0;
+
+    // Names of the folder's ordinary files (no folders, no hidden or system entries), in the
+    // file system's own directory order. nullopt when the search finds no entry at all or the
+    // folder cannot be read. An empty folder text means the current working folder.
+    virtual std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) = 0;
+
+    virtual bool fileExists(const std::u16string& path) = 0;
+    // Renames a directory entry within one volume. Never replaces an existing target.
+    virtual bool moveFile(const std::u16string& from, const std::u16string& to) = 0;
+    // Puts a finished file in place of another in one step (the rewrite of a tagged file).
+    virtual bool replaceFile(const std::u16string& from, const std::u16string& to) = 0;
+    virtual bool deleteFile(const std::u16string& path) = 0;
+    // Gives `to` the permission bits of `from`, where the platform has them.
+    virtual bool copyAttributes(const std::u16string& from, const std::u16string& to) = 0;
+
+    virtual bool folderExists(const std::u16string& path) = 0;
+    virtual bool createFolder(const std::u16string& path) = 0;
+    // Only an empty folder goes.
+    virtual bool removeFolder(const std::u16string& path) = 0;
+
+    // nullptr when the file cannot be opened; lastError() tells why.
+    virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
+
+    // The system's code of this thread's last failed operation (errno or GetLastError).
+    virtual int lastError() const = 0;
+    // The system's words for an error code, for the user's error boxes.
+    virtual std::u16string errorText(int code) const = 0;
+};
+
+// The operating system's file services; stateless apart from the per-thread last error.
+FileSystem& nativeFileSystem();
+
+}  // namespace cuiyu

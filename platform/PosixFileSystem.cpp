@@ -1,0 +1,387 @@
+// The native file services on Linux (and other POSIX systems).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/LinuxDrives.h"
+#include "platform/Text.h"
+
+namespace cuiyu {
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+bool fail() {
+    t_lastError = errno;
+    return false;
+}
+
+std::string nativePath(const std::u16string& path) {
+    return toUtf8(path);
+}
+
+class PosixFileStream final : public FileStream {
+  public:
+    explicit PosixFileStream(int fd) : fd_(fd) {}
+    ~PosixFileStream() override { ::close(fd_); }
+    PosixFileStream(const PosixFileStream&) = delete;
+    PosixFileStream& operator=(const PosixFileStream&) = delete;
+
+    int fd() const { return fd_; }
+
+    bool seek(std::int64_t offset, SeekOrigin origin) override {
+        std::int64_t base = 0;
+        if (origin == SeekOrigin::Current) {
+            base = position_;
+        } else if (origin == SeekOrigin::End) {
+            base = size();
+            if (base < 0) {
+                return false;
+            }
+        }
+        if (base + offset < 0) {
+            errno = EINVAL;
+            return fail();
+        }
+        position_ = base + offset;
+        return true;
+    }
+
+    std::int64_t position() const override { return position_; }
+
+    std::int64_t size() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            fail();
+            return -1;
+        }
+        return st.st_size;
+    }
+
+    std::size_t read(void* buffer, std::size_t count) override {
+        auto* out = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, out + done, count - done, position_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                fail();
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+            position_ += n;
+        }
+        return done;
+    }
+
+    bool write(const void* buffer, std::size_t count) override {
+        const auto* in = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(fd_, in + done, count - done, position_);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n == 0) {
+                    errno = ENOSPC;
+                }
+                return fail();
+            }
+            done += static_cast<std::size_t>(n);
+            position_ += n;
+        }
+        return true;
+    }
+
+    bool setSize(std::int64_t newSize) override { return ::ftruncate(fd_, newSize) == 0 || fail(); }
+
+    bool copyFrom(FileStream& source, std::int64_t count) override {
+        if (count < 0) {
+            errno = EINVAL;
+            return fail();
+        }
+        if (auto* posix = dynamic_cast<PosixFileStream*>(&source); posix != nullptr) {
+            if (copyFileRange(*posix, count)) {
+                return true;
+            }
+        }
+        return copyInBlocks(source, count);
+    }
+
+    bool flush() override { return ::fsync(fd_) == 0 || fail(); }
+
+  private:
+    // The kernel copies without the data passing through us, and on some file systems it
+    // shares the blocks. Gives up (returning false with nothing copied) where it is refused.
+    bool copyFileRange(PosixFileStream& source, std::int64_t count) {
+        if (source.fd_ == fd_) {
+            return false;  // overlapping ranges of one file are refused; blocks handle them
+        }
+        off64_t in = source.position_;
+        off64_t out = position_;
+        std::int64_t left = count;
+        while (left > 0) {
+            const ssize_t n =
+                ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<size_t>(left), 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (left == count) {
+                    return false;  // nothing done yet: fall back to blocks
+                }
+                source.position_ = in;
+                position_ = out;
+                return copyInBlocks(source, left);
+            }
+            left -= n;
+        }
+        source.position_ = in;
+        position_ = out;
+        return true;
+    }
+
+    bool copyInBlocks(FileStream& source, std::int64_t count) {
+        constexpr std::size_t kBlock = 1 << 20;
+        std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(count, kBlock)));
+        std::int64_t left = count;
+        while (left > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlock));
+            const std::size_t got = source.read(block.data(), want);
+            if (got != want) {
+                errno = errno == 0 ? EIO : errno;
+                return fail();
+            }
+            if (!write(block.data(), got)) {
+                return false;
+            }
+            left -= static_cast<std::int64_t>(got);
+        }
+        return true;
+    }
+
+    int fd_;
+    std::int64_t position_ = 0;
+};
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// On a vfat volume the FAT attributes are asked for directly; elsewhere (FUSE, ext4, tmpfs)
+// the ioctl is not answered and a leading dot marks a hidden file.
+bool isHiddenOrSystem(const std::string& folder, const std::string& name, bool fatVolume) {
+    if (fatVolume) {
+        const std::string path = folder + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            __u32 attributes = 0;
+            const int rc = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes);
+            ::close(fd);
+            if (rc == 0) {
+                return (attributes & (ATTR_HIDDEN | ATTR_SYS)) != 0;
+            }
+        }
+    }
+    return !name.empty() && name[0] == '.';
+}
+
+class PosixFileSystem final : public FileSystem {
+  public:
+    std::vector<std::u16string> logicalDrives() override {
+        std::vector<std::u16string> roots;
+        for (const auto& volume : LinuxDrives().volumes()) {
+            roots.push_back(fromUtf8(LinuxDrives::rootOf(volume.mountPoint)));
+        }
+        return roots;
+    }
+
+    DriveType driveType(const std::u16string& root) override {
+        const std::string wanted = LinuxDrives::rootOf(nativePath(root));
+        for (const auto& volume : LinuxDrives().volumes()) {
+            if (LinuxDrives::rootOf(volume.mountPoint) == wanted) {
+                return volume.removable ? DriveType::Removable : DriveType::Fixed;
+            }
+        }
+        return DriveType::NoRootDir;
+    }
+
+    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
+        std::string dirPath = folder.empty() ? std::string("./") : nativePath(folder);
+        if (dirPath.back() != '/') {
+            dirPath += '/';
+        }
+        DIR* dir = ::opendir(dirPath.c_str());
+        if (dir == nullptr) {
+            fail();
+            return std::nullopt;
+        }
+        struct statfs volume {};
+        const bool fatVolume =
+            ::fstatfs(::dirfd(dir), &volume) == 0 && volume.f_type == MSDOS_SUPER_MAGIC;
+        std::vector<std::u16string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || entry->d_type == DT_DIR) {
+                continue;
+            }
+            if (entry->d_type != DT_REG && !isRegularFile(dirPath + name)) {
+                continue;
+            }
+            if (isHiddenOrSystem(dirPath, name, fatVolume)) {
+                continue;
+            }
+            names.push_back(fromUtf8(name));
+        }
+        ::closedir(dir);
+        if (names.empty()) {
+            errno = ENOENT;
+            fail();
+            return std::nullopt;
+        }
+        return names;
+    }
+
+    bool fileExists(const std::u16string& path) override { return isRegularFile(nativePath(path)); }
+
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        const std::string source = nativePath(from);
+        const std::string target = nativePath(to);
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            return true;
+        }
+        if (errno == EEXIST && sameFile(source, target)) {
+            // A change of letter case only, on a volume that ignores case.
+            return ::rename(source.c_str(), target.c_str()) == 0 || fail();
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return fail();
+        }
+        // The file system cannot refuse a replace for us (FUSE answers EINVAL): look first.
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) != 0) {
+            return fail();
+        }
+        if (::lstat(target.c_str(), &st) == 0 && !sameFile(source, target)) {
+            errno = EEXIST;
+            return fail();
+        }
+        return ::rename(source.c_str(), target.c_str()) == 0 || fail();
+    }
+
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        return ::rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0 || fail();
+    }
+
+    bool deleteFile(const std::u16string& path) override {
+        const std::string native = nativePath(path);
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0) {
+            return fail();
+        }
+        // A file nobody may write carries the read-only attribute (that is how vfat shows it);
+        // such a file is protected from deletion, as on the players' home platform.
+        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return fail();
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            errno = EISDIR;
+            return fail();
+        }
+        return ::unlink(native.c_str()) == 0 || fail();
+    }
+
+    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
+        struct stat st {};
+        if (::stat(nativePath(from).c_str(), &st) != 0) {
+            return fail();
+        }
+        return ::chmod(nativePath(to).c_str(), st.st_mode & 07777) == 0 || fail();
+    }
+
+    bool folderExists(const std::u16string& path) override {
+        struct stat st {};
+        return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    bool createFolder(const std::u16string& path) override {
+        return ::mkdir(nativePath(path).c_str(), 0777) == 0 || fail();
+    }
+
+    bool removeFolder(const std::u16string& path) override {
+        return ::rmdir(nativePath(path).c_str()) == 0 || fail();
+    }
+
+    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::Read:
+                flags |= O_RDONLY;
+                break;
+            case OpenMode::ReadWrite:
+                flags |= O_RDWR;
+                break;
+            case OpenMode::Create:
+                flags |= O_RDWR | O_CREAT | O_TRUNC;
+                break;
+            case OpenMode::CreateNew:
+                flags |= O_RDWR | O_CREAT | O_EXCL;
+                break;
+        }
+        const int fd = ::open(nativePath(path).c_str(), flags, 0666);
+        if (fd < 0) {
+            fail();
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = EISDIR;
+            fail();
+            return nullptr;
+        }
+        return std::make_unique<PosixFileStream>(fd);
+    }
+
+    int lastError() const override { return t_lastError; }
+
+    std::u16string errorText(int code) const override { return fromUtf8(std::strerror(code)); }
+};
+
+}  // namespace
+
+FileSystem& nativeFileSystem() {
+    static PosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+}  // namespace cuiyu

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Configures and builds one of the project's build trees:
+#   release  build/release: optimised GUI and command-line tool (what ./run.sh starts)
+#   test     build/asan (clang, AddressSanitizer + UBSan, core/CLI/FAT/fuzz tests) and
+#            build/gui (the widget tests), joined under build/test for one CTest run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-release}" in
+  release)
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DCUIYU_BUILD_GUI=ON
+    ;;
+  test)
+    CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
+      -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON -DCUIYU_SANITIZE=ON -DCUIYU_FUZZ=ON
+    configure_and_build build/gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUIYU_BUILD_GUI=ON \
+      -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF -DCUIYU_BENCH=ON
+    mkdir -p build/test
+    # CTest reads the two trees' tests as one suite.
+    printf 'subdirs("../asan" "../gui")\n' > build/test/CTestTestfile.cmake
+    ;;
+  *)
+    echo "usage: $0 [release|test]" >&2
+    exit 2
+    ;;
+esac

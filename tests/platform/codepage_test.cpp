@@ -1,0 +1,56 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace cuiyu {
+namespace {
+
+TEST(CodePage, ChineseRoundTripThroughGbk) {
+    const std::string gbk = "\xD6\xF1\xBC\xA6\xBD\xD0\xC9\xF9";
+    EXPECT_EQ(encodeCodePage(u"竹鸡叫声", kCodePageGbk), gbk);
+    EXPECT_EQ(decodeCodePage(gbk, kCodePageGbk), u"竹鸡叫声");
+    EXPECT_EQ(encodeCodePage(u"翠羽电媒订购电话4000-123-456", kCodePageGbk).size(), 28u);
+}
+
+TEST(CodePage, CharactersTheCodePageLacksBecomeTheDefaultCharacter) {
+    struct Case {
+        std::u16string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u"a한b", "a?b"},
+        {u"鸟😀", "\xC4\xF1?"},                            // a surrogate pair is one character
+        {std::u16string(u"x") + char16_t(0xDC00), "x?"},  // lone surrogate
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encodeCodePage(c.text, kCodePageGbk), c.bytes);
+    }
+}
+
+TEST(CodePage, DecodingCutCharacterNeverOverruns) {
+    // A field cut in the middle of a double-byte character: the orphan lead byte is dropped.
+    EXPECT_EQ(decodeCodePage("\xD6\xF1\xBC", kCodePageGbk), u"竹");
+    // A byte that starts no character in the middle becomes U+FFFD, the rest still decodes.
+    EXPECT_EQ(decodeCodePage("\xFF"
+                             "a",
+                             kCodePageGbk),
+              u"\uFFFDa");
+    EXPECT_EQ(decodeCodePage("", kCodePageGbk), u"");
+}
+
+TEST(CodePage, Utf8AndSingleByteCodePages) {
+    EXPECT_EQ(encodeCodePage(u"竹", kCodePageUtf8), "\xE7\xAB\xB9");
+    EXPECT_EQ(decodeCodePage("\xE9", 1252), u"\u00E9");
+    EXPECT_EQ(encodeCodePage(u"é竹", 1252), "\xE9?");
+}
+
+TEST(CodePage, SystemCodePageDefaultsToGbk) {
+    // The test runner sets no CUIYU_ANSI_CODEPAGE.
+    if (std::getenv("CUIYU_ANSI_CODEPAGE") == nullptr) {
+        EXPECT_EQ(systemCodePage(), kCodePageGbk);
+        EXPECT_EQ(ansiEncode(u"竹"), "\xD6\xF1");
+    }
+}
+
+}  // namespace
+}  // namespace cuiyu

@@ -1,0 +1,178 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace cuiyu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
+
+class NativeFileSystem : public ::testing::Test {
+  protected:
+    std::u16string path(const std::string& name) const { return fromUtf8(dir.file(name).string()); }
+
+    FileSystem& files = nativeFileSystem();
+    test::TempDir dir;
+};
+
+TEST_F(NativeFileSystem, MoveNeverReplacesAnExistingTarget) {
+    writeBytes(dir.file("a.mp3"), "AAAA");
+    writeBytes(dir.file("b.mp3"), "BB");
+    EXPECT_FALSE(files.moveFile(path("a.mp3"), path("b.mp3")));
+    EXPECT_EQ(files.lastError(), EEXIST);
+    EXPECT_EQ(readBytes(dir.file("a.mp3")), "AAAA");
+    EXPECT_EQ(readBytes(dir.file("b.mp3")), "BB");
+}
+
+TEST_F(NativeFileSystem, MoveRenamesAndFailsForAMissingSource) {
+    writeBytes(dir.file("竹鸡.mp3"), "x");
+    fs::create_directory(dir.file("cytempfile"));
+    EXPECT_TRUE(files.moveFile(path("竹鸡.mp3"), path("cytempfile/竹鸡.mp3")));
+    EXPECT_TRUE(files.moveFile(path("cytempfile/竹鸡.mp3"), path("01竹鸡.mp3")));
+    EXPECT_EQ(readBytes(dir.file("01竹鸡.mp3")), "x");
+    EXPECT_FALSE(files.moveFile(path("竹鸡.mp3"), path("02.mp3")));
+    EXPECT_FALSE(fs::exists(dir.file("02.mp3")));
+}
+
+TEST_F(NativeFileSystem, FindFilesSkipsFoldersAndHiddenNamesInDirectoryOrder) {
+    for (const char* name : {"b.mp3", "a.mp3", ".hidden.mp3", "c.wav", "notes.txt"}) {
+        writeBytes(dir.file(name), name);
+    }
+    fs::create_directory(dir.file("cytempfile"));
+    fs::create_directory(dir.file("sub.mp3"));
+    // The directory's own order, as readdir gives it (never sorted).
+    std::vector<std::u16string> expected;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name[0] != '.') {
+            expected.push_back(fromUtf8(name));
+        }
+    }
+    const auto found = files.findFiles(dir.root());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, expected);
+    EXPECT_EQ(found->size(), 4u);
+}
+
+TEST_F(NativeFileSystem, FindFilesFailsWhereNoOrdinaryFileIs) {
+    EXPECT_FALSE(files.findFiles(dir.root()).has_value());
+    fs::create_directory(dir.file("only-a-folder"));
+    writeBytes(dir.file(".hidden"), "");
+    EXPECT_FALSE(files.findFiles(dir.root()).has_value());
+    EXPECT_FALSE(files.findFiles(path("missing/")).has_value());
+}
+
+TEST_F(NativeFileSystem, DeleteRefusesReadOnlyFiles) {
+    writeBytes(dir.file("keep.mp3"), "k");
+    writeBytes(dir.file("drop.mp3"), "d");
+    fs::permissions(dir.file("keep.mp3"), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(files.deleteFile(path("keep.mp3")));
+    EXPECT_TRUE(fs::exists(dir.file("keep.mp3")));
+    EXPECT_TRUE(files.deleteFile(path("drop.mp3")));
+    EXPECT_FALSE(fs::exists(dir.file("drop.mp3")));
+    EXPECT_FALSE(files.deleteFile(path("drop.mp3")));
+    EXPECT_EQ(files.lastError(), ENOENT);
+}
+
+TEST_F(NativeFileSystem, FoldersAndExistence) {
+    EXPECT_FALSE(files.folderExists(path("cytempfile")));
+    EXPECT_TRUE(files.createFolder(path("cytempfile")));
+    EXPECT_TRUE(files.folderExists(path("cytempfile")));
+    EXPECT_FALSE(files.fileExists(path("cytempfile")));
+    EXPECT_FALSE(files.createFolder(path("cytempfile")));
+    writeBytes(dir.file("cytempfile/left.mp3"), "");
+    EXPECT_FALSE(files.removeFolder(path("cytempfile")));
+    EXPECT_TRUE(files.fileExists(path("cytempfile/left.mp3")));
+    fs::remove(dir.file("cytempfile/left.mp3"));
+    EXPECT_TRUE(files.removeFolder(path("cytempfile")));
+}
+
+TEST_F(NativeFileSystem, StreamsReadWriteSeekAndCut) {
+    auto out = files.openFile(path("f.bin"), OpenMode::Create);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->write("0123456789", 10));
+    EXPECT_EQ(out->size(), 10);
+    ASSERT_TRUE(out->seek(-3, SeekOrigin::End));
+    char buffer[8] = {};
+    EXPECT_EQ(out->read(buffer, 8), 3u);  // short read near the end
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    ASSERT_TRUE(out->seek(2, SeekOrigin::Begin));
+    ASSERT_TRUE(out->seek(2, SeekOrigin::Current));
+    EXPECT_EQ(out->position(), 4);
+    EXPECT_FALSE(out->seek(-1, SeekOrigin::Begin));
+    ASSERT_TRUE(out->setSize(6));
+    EXPECT_EQ(out->size(), 6);
+    EXPECT_TRUE(out->flush());
+    out.reset();
+    EXPECT_EQ(readBytes(dir.file("f.bin")), "012345");
+}
+
+TEST_F(NativeFileSystem, OpenModesNeverDestroyWhatTheyShouldNot) {
+    EXPECT_EQ(files.openFile(path("missing"), OpenMode::Read), nullptr);
+    EXPECT_EQ(files.lastError(), ENOENT);
+    EXPECT_EQ(files.openFile(path("missing"), OpenMode::ReadWrite), nullptr);
+    writeBytes(dir.file("there"), "keep");
+    EXPECT_EQ(files.openFile(path("there"), OpenMode::CreateNew), nullptr);
+    EXPECT_EQ(readBytes(dir.file("there")), "keep");
+    fs::create_directory(dir.file("folder"));
+    EXPECT_EQ(files.openFile(path("folder"), OpenMode::Read), nullptr);
+    EXPECT_TRUE(files.openFile(path("there"), OpenMode::Create));
+    EXPECT_EQ(readBytes(dir.file("there")), "");
+}
+
+TEST_F(NativeFileSystem, CopyBetweenStreamsAndWithinOneFile) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 131 % 251);
+    }
+    writeBytes(dir.file("src"), big);
+    auto source = files.openFile(path("src"), OpenMode::Read);
+    auto target = files.openFile(path("dst"), OpenMode::Create);
+    ASSERT_TRUE(source && target);
+    ASSERT_TRUE(source->seek(10, SeekOrigin::Begin));
+    ASSERT_TRUE(target->copyFrom(*source, static_cast<std::int64_t>(big.size()) - 10));
+    EXPECT_EQ(source->position(), static_cast<std::int64_t>(big.size()));
+    EXPECT_FALSE(target->copyFrom(*source, 1));  // nothing left to copy
+    target.reset();
+    EXPECT_EQ(readBytes(dir.file("dst")), big.substr(10));
+
+    // Moving the tail of a file towards its start, as an in-place cut does.
+    auto self = files.openFile(path("src"), OpenMode::ReadWrite);
+    auto reader = files.openFile(path("src"), OpenMode::Read);
+    ASSERT_TRUE(self && reader);
+    ASSERT_TRUE(reader->seek(1000, SeekOrigin::Begin));
+    ASSERT_TRUE(self->copyFrom(*reader, static_cast<std::int64_t>(big.size()) - 1000));
+    ASSERT_TRUE(self->setSize(static_cast<std::int64_t>(big.size()) - 1000));
+    self.reset();
+    EXPECT_EQ(readBytes(dir.file("src")), big.substr(1000));
+}
+
+TEST_F(NativeFileSystem, ReplaceAndCopyAttributes) {
+    writeBytes(dir.file("old"), "old");
+    writeBytes(dir.file("new"), "new");
+    fs::permissions(dir.file("old"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_TRUE(files.copyAttributes(path("old"), path("new")));
+    EXPECT_EQ(fs::status(dir.file("new")).permissions(), fs::status(dir.file("old")).permissions());
+    EXPECT_TRUE(files.replaceFile(path("new"), path("old")));
+    EXPECT_EQ(readBytes(dir.file("old")), "new");
+    EXPECT_FALSE(fs::exists(dir.file("new")));
+}
+
+TEST_F(NativeFileSystem, ErrorTextIsTheSystemsWords) {
+    EXPECT_FALSE(files.errorText(ENOENT).empty());
+}
+
+}  // namespace
+}  // namespace cuiyu
