@@ -1,7 +1,6 @@
 #include "platform/CodePage.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -11,12 +10,15 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <iconv.h>
 #endif
 
 namespace cuiyu {
 
 namespace {
 
+#ifndef _WIN32
 class IconvHandle {
   public:
     IconvHandle(const std::string& to, const std::string& from)
@@ -55,6 +57,9 @@ std::u16string fromUtf16Le(const char* data, size_t size) {
     return text;
 }
 
+#endif
+
+#ifndef _WIN32
 int codePageFromEnvironment() {
     const char* value = std::getenv("CUIYU_ANSI_CODEPAGE");
     if (value == nullptr || *value == '\0') {
@@ -68,6 +73,7 @@ int codePageFromEnvironment() {
     IconvHandle probe(iconvNameOfCodePage(static_cast<int>(number)), "UTF-16LE");
     return probe.valid() ? static_cast<int>(number) : kCodePageGbk;
 }
+#endif
 
 }  // namespace
 
@@ -95,6 +101,49 @@ std::string iconvNameOfCodePage(int codePage) {
     }
 }
 
+#ifdef _WIN32
+std::string encodeCodePage(std::u16string_view text, int codePage) {
+    if (text.empty()) {
+        return {};
+    }
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(static_cast<UINT>(codePage), 0, wide, length, nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(static_cast<UINT>(codePage), 0, wide, length, out.data(), size, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::u16string decodeCodePage(std::string_view bytes, int codePage) {
+    // A double-byte character cut off at the end is dropped, as on the other platforms.
+    if (!bytes.empty() && codePage != kCodePageUtf8) {
+        size_t i = 0;
+        while (i < bytes.size()) {
+            if (IsDBCSLeadByteEx(static_cast<UINT>(codePage), static_cast<BYTE>(bytes[i]))) {
+                if (i + 1 == bytes.size()) {
+                    bytes.remove_suffix(1);
+                    break;
+                }
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(bytes.size());
+    const int size =
+        MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), length, nullptr, 0);
+    std::u16string out(static_cast<size_t>(std::max(size, 0)), u'\0');
+    MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), length,
+                        reinterpret_cast<wchar_t*>(out.data()), size);
+    return out;
+}
+#else
 std::string encodeCodePage(std::u16string_view text, int codePage) {
     if (codePage == kCodePageUtf8) {
         return toUtf8(text);
@@ -178,5 +227,7 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     }
     return out;
 }
+
+#endif
 
 }  // namespace cuiyu

@@ -1,0 +1,299 @@
+// The native file services on Windows: Win32 wide-character calls, shared read access while a
+// file is open, and moves that never replace.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace cuiyu {
+
+namespace {
+
+thread_local int t_lastError = 0;
+
+bool fail() {
+    t_lastError = static_cast<int>(GetLastError());
+    return false;
+}
+
+const wchar_t* wide(const std::u16string& path) {
+    return reinterpret_cast<const wchar_t*>(path.c_str());
+}
+
+class WindowsFileStream final : public FileStream {
+  public:
+    explicit WindowsFileStream(HANDLE handle) : handle_(handle) {}
+    ~WindowsFileStream() override { CloseHandle(handle_); }
+    WindowsFileStream(const WindowsFileStream&) = delete;
+    WindowsFileStream& operator=(const WindowsFileStream&) = delete;
+
+    bool seek(std::int64_t offset, SeekOrigin origin) override {
+        std::int64_t base = 0;
+        if (origin == SeekOrigin::Current) {
+            base = position_;
+        } else if (origin == SeekOrigin::End) {
+            base = size();
+            if (base < 0) {
+                return false;
+            }
+        }
+        if (base + offset < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return fail();
+        }
+        position_ = base + offset;
+        return true;
+    }
+
+    std::int64_t position() const override { return position_; }
+
+    std::int64_t size() override {
+        LARGE_INTEGER value{};
+        if (!GetFileSizeEx(handle_, &value)) {
+            fail();
+            return -1;
+        }
+        return value.QuadPart;
+    }
+
+    std::size_t read(void* buffer, std::size_t count) override {
+        if (!moveTo(position_)) {
+            return 0;
+        }
+        auto* out = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+            DWORD got = 0;
+            if (!ReadFile(handle_, out + done, want, &got, nullptr)) {
+                fail();
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += got;
+        }
+        position_ += static_cast<std::int64_t>(done);
+        return done;
+    }
+
+    bool write(const void* buffer, std::size_t count) override {
+        if (!moveTo(position_)) {
+            return false;
+        }
+        const auto* in = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+            DWORD put = 0;
+            if (!WriteFile(handle_, in + done, want, &put, nullptr) || put == 0) {
+                position_ += static_cast<std::int64_t>(done);
+                return fail();
+            }
+            done += put;
+        }
+        position_ += static_cast<std::int64_t>(done);
+        return true;
+    }
+
+    bool setSize(std::int64_t newSize) override {
+        if (!moveTo(newSize)) {
+            return false;
+        }
+        return SetEndOfFile(handle_) || fail();
+    }
+
+    bool copyFrom(FileStream& source, std::int64_t count) override {
+        constexpr std::size_t kBlock = 1 << 20;
+        std::vector<char> block(static_cast<std::size_t>(std::min<std::int64_t>(count, kBlock)));
+        std::int64_t left = count;
+        while (left > 0) {
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlock));
+            if (source.read(block.data(), want) != want) {
+                SetLastError(ERROR_HANDLE_EOF);
+                return fail();
+            }
+            if (!write(block.data(), want)) {
+                return false;
+            }
+            left -= static_cast<std::int64_t>(want);
+        }
+        return true;
+    }
+
+    bool flush() override { return FlushFileBuffers(handle_) || fail(); }
+
+  private:
+    bool moveTo(std::int64_t offset) {
+        LARGE_INTEGER distance{};
+        distance.QuadPart = offset;
+        return SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN) || fail();
+    }
+
+    HANDLE handle_;
+    std::int64_t position_ = 0;
+};
+
+class WindowsFileSystem final : public FileSystem {
+  public:
+    std::vector<std::u16string> logicalDrives() override {
+        wchar_t buffer[260] = {};
+        const DWORD length = GetLogicalDriveStringsW(260, buffer);
+        std::vector<std::u16string> roots;
+        // Each entry: letter, colon, backslash, terminator.
+        for (DWORD i = 0; i + 3 <= length && i + 3 < 260; i += 4) {
+            roots.emplace_back(reinterpret_cast<const char16_t*>(buffer + i), 3);
+        }
+        return roots;
+    }
+
+    DriveType driveType(const std::u16string& root) override {
+        switch (GetDriveTypeW(wide(root))) {
+            case DRIVE_REMOVABLE:
+                return DriveType::Removable;
+            case DRIVE_FIXED:
+                return DriveType::Fixed;
+            case DRIVE_REMOTE:
+                return DriveType::Remote;
+            case DRIVE_CDROM:
+                return DriveType::CdRom;
+            case DRIVE_RAMDISK:
+                return DriveType::RamDisk;
+            case DRIVE_NO_ROOT_DIR:
+                return DriveType::NoRootDir;
+            default:
+                return DriveType::Unknown;
+        }
+    }
+
+    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
+        std::u16string pattern = folder;
+        if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') {
+            pattern += u'\\';
+        }
+        pattern += u"*.*";
+        WIN32_FIND_DATAW data{};
+        HANDLE search = FindFirstFileW(wide(pattern), &data);
+        if (search == INVALID_HANDLE_VALUE) {
+            fail();
+            return std::nullopt;
+        }
+        constexpr DWORD kSkipped =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+        std::vector<std::u16string> names;
+        do {
+            if ((data.dwFileAttributes & kSkipped) == 0) {
+                names.emplace_back(reinterpret_cast<const char16_t*>(data.cFileName));
+            }
+        } while (FindNextFileW(search, &data));
+        FindClose(search);
+        if (names.empty()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            fail();
+            return std::nullopt;
+        }
+        return names;
+    }
+
+    bool fileExists(const std::u16string& path) override {
+        const DWORD attributes = GetFileAttributesW(wide(path));
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        return MoveFileW(wide(from), wide(to)) || fail();
+    }
+
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        return MoveFileExW(wide(from), wide(to),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+               fail();
+    }
+
+    bool deleteFile(const std::u16string& path) override {
+        return DeleteFileW(wide(path)) || fail();
+    }
+
+    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
+        const DWORD attributes = GetFileAttributesW(wide(from));
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return fail();
+        }
+        return SetFileAttributesW(wide(to), attributes) || fail();
+    }
+
+    bool folderExists(const std::u16string& path) override {
+        const DWORD attributes = GetFileAttributesW(wide(path));
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    bool createFolder(const std::u16string& path) override {
+        return CreateDirectoryW(wide(path), nullptr) || fail();
+    }
+
+    bool removeFolder(const std::u16string& path) override {
+        return RemoveDirectoryW(wide(path)) || fail();
+    }
+
+    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
+        DWORD access = GENERIC_READ;
+        DWORD disposition = OPEN_EXISTING;
+        switch (mode) {
+            case OpenMode::Read:
+                break;
+            case OpenMode::ReadWrite:
+                access |= GENERIC_WRITE;
+                break;
+            case OpenMode::Create:
+                access |= GENERIC_WRITE;
+                disposition = CREATE_ALWAYS;
+                break;
+            case OpenMode::CreateNew:
+                access |= GENERIC_WRITE;
+                disposition = CREATE_NEW;
+                break;
+        }
+        // Others may read the file meanwhile, but not write it.
+        HANDLE handle = CreateFileW(wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            fail();
+            return nullptr;
+        }
+        return std::make_unique<WindowsFileStream>(handle);
+    }
+
+    int lastError() const override { return t_lastError; }
+
+    std::u16string errorText(int code) const override {
+        wchar_t* text = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::u16string result;
+        if (length > 0 && text != nullptr) {
+            result.assign(reinterpret_cast<const char16_t*>(text), length);
+            while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r')) {
+                result.pop_back();
+            }
+        }
+        LocalFree(text);
+        return result;
+    }
+};
+
+}  // namespace
+
+FileSystem& nativeFileSystem() {
+    static WindowsFileSystem fileSystem;
+    return fileSystem;
+}
+
+}  // namespace cuiyu
