@@ -12,4 +12,53 @@ std::vector<std::u16string> removableDriveRoots(FileSystem& fileSystem) {
     return roots;
 }
 
+std::vector<std::u16string> driveBoxItems(const std::vector<std::u16string>& roots) {
+    if (roots.empty()) {
+        return {kNoRemovableDrive};
+    }
+    return roots;
+}
+
+namespace {
+
+bool endsWithSeparator(const std::u16string& path) {
+    return !path.empty() && (path.back() == u'/' || path.back() == kPathSeparator);
+}
+
+}  // namespace
+
+DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
+                                  std::optional<std::size_t> selectedIndex,
+                                  const std::u16string& boxText, FileSystem& fileSystem) {
+    std::optional<std::u16string> item;
+    if (selectedIndex && *selectedIndex < items.size() && items[*selectedIndex] == boxText) {
+        item = items[*selectedIndex];
+    } else {
+        for (const auto& candidate : items) {
+            if (candidate == boxText) {
+                item = candidate;
+                break;
+            }
+        }
+    }
+    // The placeholder of a detection that found nothing names no drive; it is never a root.
+    if (item && *item != kNoRemovableDrive) {
+        return {true, *item, {}};
+    }
+    if (boxText == kNoRemovableDrive) {
+        return {false, {}, u"没有发现移动磁盘，请插入存储卡后重新检测，或输入要读取的文件夹。"};
+    }
+    if (boxText.empty()) {
+        return {false, {}, u"请先选择要读取的磁盘，或输入要读取的文件夹。"};
+    }
+    if (!fileSystem.folderExists(boxText)) {
+        return {false, {}, u"磁盘或文件夹“" + boxText + u"”不存在！"};
+    }
+    std::u16string root = boxText;
+    if (!endsWithSeparator(root)) {
+        root += kPathSeparator;
+    }
+    return {true, std::move(root), {}};
+}
+
 }  // namespace cuiyu

@@ -1,0 +1,202 @@
+#include "tracklist/ListCommands.h"
+
+#include <limits>
+
+#include "platform/Text.h"
+
+namespace cuiyu {
+
+namespace {
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The run-time library's integer conversion of a whole text: leading blanks, an optional sign,
+// decimal digits, nothing after them, inside the 32-bit signed range.
+std::optional<std::int32_t> wholeNumber(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - u'0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
+            return std::nullopt;
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// The run-time library's floating-point test of a whole text under the user's number format:
+// blanks around, an optional sign, digits with at most one decimal separator (at least one
+// digit), and an optional exponent.
+bool floatingPointNumber(std::u16string_view text, const NumberFormat& format) {
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && text[i] == u' ') {
+            ++i;
+        }
+    };
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        return i - start;
+    };
+    skipBlanks();
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == format.decimalSeparator) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    skipBlanks();
+    return i == text.size();
+}
+
+std::u16string systemReason(FileSystem& fs) {
+    return fs.errorText(fs.lastError());
+}
+
+}  // namespace
+
+std::u16string setPositionDefault(const TrackList& list) {
+    const auto selected = list.selectedIndex();
+    return selected ? toText(static_cast<long long>(*selected) + 1) : std::u16string();
+}
+
+SetPositionResult setPosition(TrackList& list, std::u16string_view typed,
+                              const NumberFormat& format) {
+    if (!list.selectedIndex()) {
+        return {SetPositionOutcome::NoSelection, {}};
+    }
+    const auto position = wholeNumber(typed);
+    if (!position) {
+        if (!floatingPointNumber(typed, format)) {
+            return {SetPositionOutcome::NotANumber, {}};
+        }
+        return {SetPositionOutcome::NotAnInteger,
+                u"'" + std::u16string(typed) + u"' is not a valid integer value"};
+    }
+    if (!list.moveSelectedToPosition(*position)) {
+        return {SetPositionOutcome::OutOfRange, {}};
+    }
+    return {SetPositionOutcome::Moved, {}};
+}
+
+std::u16string renameDefault(const TrackList& list) {
+    const TrackRow* row = list.selectedRow();
+    if (row == nullptr) {
+        return {};
+    }
+    const std::size_t length = row->caption.size();
+    return row->caption.substr(0, length > 4 ? length - 4 : 0);
+}
+
+std::optional<std::u16string> refusedFileName(std::u16string_view name) {
+    if (name == u"..") {
+        return u"新文件名无效：文件名不能是“..”。";
+    }
+    for (const char16_t c : name) {
+        if (c == u'/' || c == u'\\') {
+            return u"新文件名无效：文件名不能包含“/”或“\\”。";
+        }
+    }
+    for (const char16_t c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            return u"新文件名无效：文件名不能包含控制字符。";
+        }
+    }
+    for (const char16_t c : name) {
+        if (std::u16string_view(u"\"*:<>?|").find(c) != std::u16string_view::npos) {
+            return u"新文件名无效：文件名不能包含下列字符：\" * : < > ? |";
+        }
+    }
+    return std::nullopt;
+}
+
+RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
+                            std::u16string_view answer, FileSystem& fs) {
+    const auto selected = list.selectedIndex();
+    if (!selected) {
+        return {RenameOutcome::NoSelection, {}, {}};
+    }
+    if (answer.size() <= 3) {
+        return {RenameOutcome::TooShort, {}, {}};
+    }
+    if (auto refusal = refusedFileName(answer)) {
+        return {RenameOutcome::Refused, std::move(*refusal), {}};
+    }
+    const std::u16string old = list.row(*selected).caption;
+    const std::u16string extension = old.substr(old.size() > 4 ? old.size() - 4 : 0);
+    const std::u16string newName = std::u16string(answer) + extension;
+    if (!fs.moveFile(localpath + old, localpath + newName)) {
+        return {RenameOutcome::MoveFailed,
+                u"无法将文件“" + old + u"”改名为“" + newName + u"”：" + systemReason(fs),
+                {}};
+    }
+    list.setCaption(*selected, newName);
+    return {RenameOutcome::Renamed, {}, newName};
+}
+
+std::u16string deleteConfirmationText(const TrackList& list) {
+    const TrackRow* row = list.selectedRow();
+    return row != nullptr ? u"您确定是要删除:" + row->caption + u"？" : std::u16string();
+}
+
+DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath, FileSystem& fs) {
+    const auto selected = list.selectedIndex();
+    if (!selected) {
+        return {DeleteOutcome::NoSelection, {}};
+    }
+    const std::u16string path = localpath + list.row(*selected).caption;
+    if (!fs.deleteFile(path)) {
+        return {DeleteOutcome::Failed, u"无法删除文件“" + path + u"”：" + systemReason(fs)};
+    }
+    list.removeRow(*selected);
+    return {DeleteOutcome::Deleted, {}};
+}
+
+std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& localpath) {
+    const TrackRow* row = list.selectedRow();
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return localpath + row->caption;
+}
+
+}  // namespace cuiyu
