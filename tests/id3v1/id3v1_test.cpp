@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,119 @@ struct Record {
 
 std::string v11Comment(const std::string& text, unsigned char track) {
     return field(text, 28) + '\0' + static_cast<char>(track);
+}
+
+std::string digits(std::size_t value, int width) {
+    std::string text = std::to_string(value);
+    return std::string(static_cast<std::size_t>(width) - std::min<std::size_t>(text.size(), width),
+                       '0') +
+           text;
+}
+
+std::string lyricsField(const std::string& id, const std::string& data) {
+    return id + digits(data.size(), 5) + data;
+}
+
+// A Lyrics3 v2 block around the given fields, with its size digits and end marker.
+std::string lyricsBlock(const std::string& fields) {
+    const std::string block = "LYRICSBEGIN" + fields;
+    return block + digits(block.size(), 6) + "LYRICS200";
+}
+
+// The native file services with faults switched on at will, counting the streams still open so
+// that a test sees every path close its file.
+class FaultyFileSystem final : public cuiyu::FileSystem {
+  public:
+    bool refuseOpen = false;       // no file opens
+    bool refuseWriteOpen = false;  // only reading opens
+    bool failSize = false;
+    bool failReads = false;
+    bool failWrites = false;
+    bool failSetSize = false;
+    int openStreams = 0;
+    int opens = 0;
+
+    std::vector<std::u16string> logicalDrives() override { return native_.logicalDrives(); }
+    cuiyu::DriveType driveType(const std::u16string& root) override {
+        return native_.driveType(root);
+    }
+    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
+        return native_.findFiles(folder);
+    }
+    bool fileExists(const std::u16string& path) override { return native_.fileExists(path); }
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        return native_.moveFile(from, to);
+    }
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        return native_.replaceFile(from, to);
+    }
+    bool deleteFile(const std::u16string& path) override { return native_.deleteFile(path); }
+    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
+        return native_.copyAttributes(from, to);
+    }
+    bool folderExists(const std::u16string& path) override { return native_.folderExists(path); }
+    bool createFolder(const std::u16string& path) override { return native_.createFolder(path); }
+    bool removeFolder(const std::u16string& path) override { return native_.removeFolder(path); }
+    int lastError() const override { return native_.lastError(); }
+    std::u16string errorText(int code) const override { return native_.errorText(code); }
+
+    std::unique_ptr<cuiyu::FileStream> openFile(const std::u16string& path,
+                                                cuiyu::OpenMode mode) override {
+        if (refuseOpen || (refuseWriteOpen && mode != cuiyu::OpenMode::Read)) {
+            return nullptr;
+        }
+        auto inner = native_.openFile(path, mode);
+        if (!inner) {
+            return nullptr;
+        }
+        ++opens;
+        return std::make_unique<Stream>(*this, std::move(inner));
+    }
+
+  private:
+    class Stream final : public cuiyu::FileStream {
+      public:
+        Stream(FaultyFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
+            : fs_(fs), inner_(std::move(inner)) {
+            ++fs_.openStreams;
+        }
+        ~Stream() override { --fs_.openStreams; }
+
+        bool seek(std::int64_t offset, cuiyu::SeekOrigin origin) override {
+            return inner_->seek(offset, origin);
+        }
+        std::int64_t position() const override { return inner_->position(); }
+        std::int64_t size() override { return fs_.failSize ? -1 : inner_->size(); }
+        std::size_t read(void* buffer, std::size_t count) override {
+            return fs_.failReads ? 0 : inner_->read(buffer, count);
+        }
+        bool write(const void* buffer, std::size_t count) override {
+            return !fs_.failWrites && inner_->write(buffer, count);
+        }
+        bool setSize(std::int64_t size) override {
+            return !fs_.failSetSize && inner_->setSize(size);
+        }
+        bool copyFrom(cuiyu::FileStream& source, std::int64_t count) override {
+            return !fs_.failWrites && inner_->copyFrom(source, count);
+        }
+        bool flush() override { return inner_->flush(); }
+
+      private:
+        FaultyFileSystem& fs_;
+        std::unique_ptr<cuiyu::FileStream> inner_;
+    };
+
+    cuiyu::FileSystem& native_ = cuiyu::nativeFileSystem();
+};
+
+using Frames = std::vector<std::pair<std::u16string, std::u16string>>;
+
+Frames framesOf(const TID3v1Tag& tag) {
+    Frames frames;
+    for (const auto& frame : tag.LyricsFrames) {
+        frames.emplace_back(frame->ID, frame->Data);
+    }
+    return frames;
 }
 
 }  // namespace
@@ -200,4 +316,494 @@ TEST(ID3v1Genres, Conversions) {
     for (std::size_t i = 0; i < ID3Genres.size(); ++i) {
         EXPECT_EQ(ID3GenreStringToData(std::u16string(ID3Genres[i])), i) << "names are unique";
     }
+}
+
+TEST(ID3v1Read, FailuresCloseTheFileAndLeaveNoValues) {
+    TempDir dir;
+    const std::string file =
+        std::string(300, 'x') + Record("Song", "Bird", {}, {}, v11Comment("", 2), 0).bytes();
+    writeBytes(dir.file("a.mp3"), file);
+    struct Case {
+        const char* name;
+        void (*fault)(FaultyFileSystem&);
+        int result;
+    };
+    const Case cases[] = {
+        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; },
+         ID3V1LIBRARY_ERROR},
+        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, ID3V1LIBRARY_ERROR},
+        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; },
+         ID3V1LIBRARY_ERROR_READING_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFileSystem fs;
+        c.fault(fs);
+        TID3v1Tag tag;
+        tag.Title = u"earlier";
+        tag.Track = 9;
+        EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_FALSE(tag.Loaded);
+        EXPECT_EQ(tag.Title, u"");
+        EXPECT_EQ(tag.Artist, u"");
+        EXPECT_EQ(tag.Track, 0);
+        EXPECT_EQ(fs.openStreams, 0);
+    }
+    EXPECT_EQ(readBytes(dir.file("a.mp3")), file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the Lyrics3 v2 block
+
+TEST(ID3v1Lyrics, ReadCases) {
+    struct Case {
+        const char* name;
+        std::string beforeTag;  // what stands between the audio and the tag
+        std::string title;      // the tag's title bytes
+        int result;
+        Frames frames;
+        std::u16string expectedTitle;
+        bool timeStamp = false;
+        bool inhibit = false;
+    };
+    const std::string ind000 = lyricsField("IND", "000");
+    const Case cases[] = {
+        {"no block", "", "Song", 0, {}, u"Song"},
+        {"indicators 110",
+         lyricsBlock(lyricsField("IND", "110")),
+         "Song",
+         0,
+         {{u"IND", u"110"}},
+         u"Song",
+         true,
+         false},
+        {"indicators 011",
+         lyricsBlock(lyricsField("IND", "011")),
+         "Song",
+         0,
+         {{u"IND", u"011"}},
+         u"Song",
+         true,
+         true},
+        {"indicators missing",
+         lyricsBlock(lyricsField("IND", "1")),
+         "Song",
+         0,
+         {{u"IND", u"1"}},
+         u"Song",
+         false,
+         false},
+        {"longer title containing the tag's",
+         lyricsBlock(ind000 + lyricsField("ETT", "My Song Title")),
+         "Song",
+         0,
+         {{u"IND", u"000"}, {u"ETT", u"My Song Title"}},
+         u"My Song Title"},
+        {"longer title not containing it",
+         lyricsBlock(lyricsField("ETT", "Other Words")),
+         "Song",
+         0,
+         {{u"ETT", u"Other Words"}},
+         u"Song"},
+        {"empty tag title is not replaced",
+         lyricsBlock(lyricsField("ETT", "My Song Title")),
+         "",
+         0,
+         {{u"ETT", u"My Song Title"}},
+         u""},
+        {"case matters",
+         lyricsBlock(lyricsField("ETT", "my song title")),
+         "Song",
+         0,
+         {{u"ETT", u"my song title"}},
+         u"Song"},
+        {"Chinese tag title never matches block bytes",
+         lyricsBlock(lyricsField("ETT", cuiyu::toUtf8(u"竹鸡叫声全曲"))),
+         gbk(u"竹鸡叫声"),
+         0,
+         {{u"ETT", cuiyu::fromLatin1(cuiyu::toUtf8(u"竹鸡叫声全曲"))}},
+         u"竹鸡叫声"},
+        {"other ids kept, bytes as Latin-1",
+         lyricsBlock(lyricsField("LYR", "caf\xE9") + lyricsField("XYZ", "") +
+                     lyricsField("AUT", "me")),
+         "Song",
+         0,
+         {{u"LYR", u"caf\u00E9"}, {u"XYZ", u""}, {u"AUT", u"me"}},
+         u"Song"},
+        {"begin marker differs in its last byte",
+         "LYRICSBEGIX" + ind000 + digits(22, 6) + "LYRICS200",
+         "Song",
+         0,
+         {},
+         u"Song"},
+        {"begin marker differs in its first byte",
+         "XYRICSBEGIN" + ind000 + digits(22, 6) + "LYRICS200",
+         "Song",
+         0,
+         {},
+         u"Song"},
+        {"size points in front of the file",
+         "LYRICSBEGIN" + ind000 + "999999LYRICS200",
+         "Song",
+         0,
+         {},
+         u"Song"},
+        {"size smaller than the begin marker",
+         "LYRICSBEGIN000005LYRICS200",
+         "Song",
+         0,
+         {},
+         u"Song"},
+        {"size zero", "000000LYRICS200", "Song", 0, {}, u"Song"},
+        {"only the begin marker", "LYRICSBEGIN000011LYRICS200", "Song", 0, {}, u"Song"},
+        {"block size not a number",
+         "LYRICSBEGIN" + ind000 + "00a022LYRICS200",
+         "Song",
+         ID3V1LIBRARY_ERROR,
+         {},
+         u"Song"},
+        {"block size with a sign",
+         "LYRICSBEGIN" + ind000 + "+00022LYRICS200",
+         "Song",
+         ID3V1LIBRARY_ERROR,
+         {},
+         u"Song"},
+        {"block size with a space",
+         "LYRICSBEGIN" + ind000 + " 00022LYRICS200",
+         "Song",
+         ID3V1LIBRARY_ERROR,
+         {},
+         u"Song"},
+        {"field size not a number after a good field",
+         lyricsBlock(ind000 + "LYR0x002la" + lyricsField("ETT", "My Song Title")),
+         "Song",
+         ID3V1LIBRARY_ERROR,
+         {{u"IND", u"000"}},
+         u"Song"},
+        {"field data running past the block is cut there",
+         lyricsBlock("LYR99999la"),
+         "Song",
+         0,
+         {{u"LYR", u"la"}},
+         u"Song"},
+        {"field header not fitting ends the fields",
+         lyricsBlock(ind000 + "LYR0"),
+         "Song",
+         0,
+         {{u"IND", u"000"}},
+         u"Song"},
+        {"end marker with audio bytes where the size stands",
+         "LYRICS200",
+         "Song",
+         ID3V1LIBRARY_ERROR,
+         {},
+         u"Song"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file =
+            std::string(40, '\x55') + c.beforeTag +
+            Record(c.title, "Bird", "Album", "2024", v11Comment("", 1), 24).bytes();
+        writeBytes(dir.file("a.mp3"), file);
+        FaultyFileSystem fs;
+        TID3v1Tag tag;
+        EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(fs.openStreams, 0);
+        // A failing block keeps what the tag gave.
+        EXPECT_TRUE(tag.Loaded);
+        EXPECT_EQ(tag.FileName, native(dir.file("a.mp3")));
+        EXPECT_EQ(tag.Artist, u"Bird");
+        EXPECT_EQ(tag.Track, 1);
+        EXPECT_EQ(tag.Title, c.expectedTitle);
+        EXPECT_EQ(framesOf(tag), c.frames);
+        EXPECT_EQ(tag.LyricsHasTimeStamp, c.timeStamp);
+        EXPECT_EQ(tag.InhibitTracksForRandomSelection, c.inhibit);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), file);
+    }
+}
+
+TEST(ID3v1Lyrics, ExtendedArtistAndAlbum) {
+    TempDir dir;
+    writeBytes(dir.file("a.mp3"),
+               lyricsBlock(lyricsField("EAR", "The Bird Choir") + lyricsField("EAL", "Calls")) +
+                   Record("Song", "Bird", "Morning Calls").bytes());
+    TID3v1Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.Artist, u"The Bird Choir");
+    EXPECT_EQ(tag.Album, u"Morning Calls") << "the block's text must contain the tag's";
+}
+
+TEST(ID3v1Lyrics, BlockInFrontOfNoTagIsStillRead) {
+    TempDir dir;
+    writeBytes(dir.file("a.mp3"), lyricsBlock(lyricsField("IND", "110")) +
+                                      Record("Song", {}, {}, {}, {}, 0, "TAX").bytes());
+    TID3v1Tag tag;
+    EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_FALSE(tag.Loaded);
+    EXPECT_EQ(tag.FileName, u"");
+    EXPECT_EQ(framesOf(tag), (Frames{{u"IND", u"110"}}));
+    EXPECT_TRUE(tag.LyricsHasTimeStamp);
+}
+
+TEST(ID3v1Lyrics, LoadLyricsTagResult) {
+    TempDir dir;
+    const auto load = [&](const std::string& bytes) {
+        writeBytes(dir.file("a.mp3"), bytes);
+        auto stream =
+            cuiyu::nativeFileSystem().openFile(native(dir.file("a.mp3")), cuiyu::OpenMode::Read);
+        TID3v1Tag tag;
+        return tag.LoadLyricsTag(*stream);
+    };
+    const std::string tag = Record("Song").bytes();
+    EXPECT_EQ(load(lyricsBlock(lyricsField("IND", "000")) + tag), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(load(tag), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(load(lyricsBlock("") + tag), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(load("LYRICSBEGIN00a011LYRICS200" + tag), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(load("LYRICS200" + tag.substr(0, 100)), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(load(""), ID3V1LIBRARY_ERROR);
+}
+
+TEST(ID3v1Lyrics, FrameList) {
+    TID3v1Tag tag;
+    EXPECT_EQ(tag.GetLyrics(), u"");
+    tag.SetLyrics(u"");
+    EXPECT_TRUE(tag.LyricsFrames.empty());
+
+    TID3LyricsFrame* first = tag.AddLyricsFrame(u"LYR");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Data, u"");
+    first->Data = u"one";
+    tag.AddLyricsFrame(u"ETT")->Data = u"title";
+    tag.AddLyricsFrame(u"LYR")->Data = u"two";
+    EXPECT_EQ(tag.FindLyricsFrame(u"LYR"), first);
+    EXPECT_EQ(tag.FindLyricsFrame(u"lyr"), nullptr);
+    EXPECT_EQ(tag.GetLyrics(), u"two") << "the last LYR frame";
+
+    tag.SetLyrics(u"new");
+    EXPECT_EQ(framesOf(tag), (Frames{{u"LYR", u"new"}, {u"ETT", u"title"}, {u"LYR", u"two"}}));
+    tag.SetLyrics(u"");
+    EXPECT_EQ(framesOf(tag), (Frames{{u"ETT", u"title"}, {u"LYR", u"two"}}));
+
+    EXPECT_FALSE(tag.DeleteLyricsFrame(-1));
+    EXPECT_FALSE(tag.DeleteLyricsFrame(2));
+    EXPECT_TRUE(tag.DeleteLyricsFrame(1));
+    EXPECT_EQ(framesOf(tag), (Frames{{u"ETT", u"title"}}));
+    tag.SetLyrics(u"appended");
+    EXPECT_EQ(framesOf(tag), (Frames{{u"ETT", u"title"}, {u"LYR", u"appended"}}));
+
+    tag.Clear();
+    EXPECT_TRUE(tag.LyricsFrames.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing the Lyrics3 v2 block
+
+namespace {
+
+// Runs LyricsTagSaveToStream on a file holding `before`; gives the result and the file after.
+std::pair<int, std::string> saveBlock(TID3v1Tag& tag, const std::string& before) {
+    TempDir dir;
+    writeBytes(dir.file("a.mp3"), before);
+    int result = 0;
+    {
+        auto stream = cuiyu::nativeFileSystem().openFile(native(dir.file("a.mp3")),
+                                                         cuiyu::OpenMode::ReadWrite);
+        result = tag.LyricsTagSaveToStream(*stream);
+    }
+    return {result, readBytes(dir.file("a.mp3"))};
+}
+
+}  // namespace
+
+TEST(ID3v1Lyrics, WriteCases) {
+    struct Case {
+        const char* name;
+        Frames frames;
+        std::u16string artist;
+        bool timeStamp, inhibit;
+        std::string appended;
+    };
+    const Case cases[] = {
+        {"no frames",
+         {},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "000"
+         "000022"
+         "LYRICS200"},
+        {"lyrics and artist",
+         {{u"LYR", u"la"}, {u"EAR", u"x"}},
+         u"Bird",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "100"
+         "LYR00002la"
+         "EAR00004Bird"
+         "000044"
+         "LYRICS200"},
+        {"flags",
+         {},
+         u"",
+         true,
+         true,
+         "LYRICSBEGIN"
+         "IND00003"
+         "011"
+         "000022"
+         "LYRICS200"},
+        {"empty LYR frame counts as lyrics present but is not written",
+         {{u"LYR", u""}},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "100"
+         "000022"
+         "LYRICS200"},
+        {"EAR with empty data is not written",
+         {{u"EAR", u""}},
+         u"Bird",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "000"
+         "000022"
+         "LYRICS200"},
+        {"EAR with data and empty artist",
+         {{u"EAR", u"x"}},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "000"
+         "EAR00000"
+         "000030"
+         "LYRICS200"},
+        {"IND frames of the list are not written again",
+         {{u"IND", u"111"}},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "000"
+         "000022"
+         "LYRICS200"},
+        {"data in UTF-8",
+         {{u"LYR", u"鸟"}},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "100"
+         "LYR00003\xE9\xB8\x9F"
+         "000033"
+         "LYRICS200"},
+        {"ids not three characters are skipped",
+         {{u"LY", u"a"}, {u"LYRX", u"b"}, {u"A\U0001F600", u"c"}, {u"", u"d"}, {u"AUT", u"me"}},
+         u"",
+         false,
+         false,
+         "LYRICSBEGIN"
+         "IND00003"
+         "000"
+         "AUT00002me"
+         "000032"
+         "LYRICS200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TID3v1Tag tag;
+        for (const auto& [id, data] : c.frames) {
+            tag.AddLyricsFrame(id)->Data = data;
+        }
+        tag.Artist = c.artist;
+        tag.LyricsHasTimeStamp = c.timeStamp;
+        tag.InhibitTracksForRandomSelection = c.inhibit;
+        const auto [result, after] = saveBlock(tag, "audio");
+        EXPECT_EQ(result, ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(after, "audio" + c.appended);
+    }
+}
+
+TEST(ID3v1Lyrics, WritingReplacesABlockThatEndsTheStream) {
+    TID3v1Tag tag;
+    tag.Title = u"New";
+    tag.AddLyricsFrame(u"ETT")->Data = u"x";
+    const std::string audio(100, '\x55');
+    const std::string fresh = lyricsBlock(lyricsField("IND", "000") + lyricsField("ETT", "New"));
+    {
+        const auto [result, after] =
+            saveBlock(tag, audio + lyricsBlock(lyricsField("LYR", "old lyrics")));
+        EXPECT_EQ(result, ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(after, audio + fresh);
+    }
+    {
+        SCOPED_TRACE("end marker without its begin marker: nothing is cut");
+        const std::string odd = audio + "999999LYRICS200";
+        const auto [result, after] = saveBlock(tag, odd);
+        EXPECT_EQ(result, ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(after, odd + fresh);
+    }
+    {
+        SCOPED_TRACE("size digits not a number: nothing is written");
+        const std::string bad = audio + "LYRICSBEGIN00a011LYRICS200";
+        const auto [result, after] = saveBlock(tag, bad);
+        EXPECT_EQ(result, ID3V1LIBRARY_ERROR);
+        EXPECT_EQ(after, bad);
+    }
+}
+
+TEST(ID3v1Lyrics, SizesThatDoNotFitTheirDigitsAreRefused) {
+    const std::string audio(100, '\x55');
+    const std::string old = audio + lyricsBlock(lyricsField("LYR", "old"));
+    {
+        TID3v1Tag tag;
+        tag.SetLyrics(std::u16string(99999, u'a'));
+        const auto [result, after] = saveBlock(tag, old);
+        EXPECT_EQ(result, ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(after.substr(audio.size() + 19 + 3, 8), "LYR99999");
+    }
+    {
+        TID3v1Tag tag;
+        tag.SetLyrics(std::u16string(100000, u'a'));
+        const auto [result, after] = saveBlock(tag, old);
+        EXPECT_EQ(result, ID3V1LIBRARY_ERROR);
+        EXPECT_EQ(after, old);
+    }
+    {
+        SCOPED_TRACE("UTF-8 bytes count, not characters");
+        TID3v1Tag tag;
+        tag.SetLyrics(std::u16string(40000, u'鸟'));
+        const auto [result, after] = saveBlock(tag, old);
+        EXPECT_EQ(result, ID3V1LIBRARY_ERROR);
+        EXPECT_EQ(after, old);
+    }
+    {
+        TID3v1Tag tag;
+        for (int i = 0; i < 10; ++i) {
+            tag.AddLyricsFrame(u"LYR")->Data = std::u16string(99999, u'a');
+        }
+        const auto [result, after] = saveBlock(tag, old);
+        EXPECT_EQ(result, ID3V1LIBRARY_ERROR);
+        EXPECT_EQ(after, old);
+    }
+}
+
+TEST(ID3v1Lyrics, NumberDigits) {
+    EXPECT_EQ(NumberToFieldSize(0), "00000");
+    EXPECT_EQ(NumberToFieldSize(42), "00042");
+    EXPECT_EQ(NumberToFieldSize(99999), "99999");
+    EXPECT_EQ(NumberToTagSize(22), "000022");
+    EXPECT_EQ(NumberToTagSize(999999), "999999");
 }
