@@ -1,0 +1,93 @@
+#pragma once
+// Stand-ins for the track list tests: a tag reader with set answers that records what was read,
+// and a file system whose folder search gives a set list of names (the rest is the real one).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "tracklist/TagReader.h"
+#include "tracklist/TrackList.h"
+
+namespace cuiyu::test {
+
+class FakeTagReader final : public TrackTagReader {
+  public:
+    struct Read {
+        std::string kind;  // "mp3" or "wma"
+        std::u16string path;
+        friend bool operator==(const Read&, const Read&) = default;
+    };
+
+    // Unknown paths read as empty texts, as a load of a file without a tag leaves them.
+    std::map<std::u16string, TrackTags> mp3;
+    std::map<std::u16string, TrackTags> wma;
+    std::vector<Read> reads;
+
+    TrackTags readMp3(const std::u16string& path) override {
+        reads.push_back({"mp3", path});
+        const auto found = mp3.find(path);
+        return found != mp3.end() ? found->second : TrackTags{};
+    }
+    TrackTags readWma(const std::u16string& path) override {
+        reads.push_back({"wma", path});
+        const auto found = wma.find(path);
+        return found != wma.end() ? found->second : TrackTags{};
+    }
+};
+
+class ListedFileSystem final : public FileSystem {
+  public:
+    std::optional<std::vector<std::u16string>> names;
+    std::vector<std::u16string> searchedFolders;
+
+    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
+        searchedFolders.push_back(folder);
+        return names;
+    }
+
+    std::vector<std::u16string> logicalDrives() override { return real().logicalDrives(); }
+    DriveType driveType(const std::u16string& root) override { return real().driveType(root); }
+    bool fileExists(const std::u16string& path) override { return real().fileExists(path); }
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        return real().moveFile(from, to);
+    }
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        return real().replaceFile(from, to);
+    }
+    bool deleteFile(const std::u16string& path) override { return real().deleteFile(path); }
+    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
+        return real().copyAttributes(from, to);
+    }
+    bool folderExists(const std::u16string& path) override { return real().folderExists(path); }
+    bool createFolder(const std::u16string& path) override { return real().createFolder(path); }
+    bool removeFolder(const std::u16string& path) override { return real().removeFolder(path); }
+    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
+        return real().openFile(path, mode);
+    }
+    int lastError() const override { return nativeFileSystem().lastError(); }
+    std::u16string errorText(int code) const override { return nativeFileSystem().errorText(code); }
+
+  private:
+    static FileSystem& real() { return nativeFileSystem(); }
+};
+
+inline std::vector<std::u16string> captions(const TrackList& list) {
+    std::vector<std::u16string> out;
+    for (const auto& row : list.rows()) {
+        out.push_back(row.caption);
+    }
+    return out;
+}
+
+inline TrackList listOf(const std::vector<TrackRow>& rows) {
+    TrackList list;
+    for (const auto& row : rows) {
+        list.append(row);
+    }
+    return list;
+}
+
+}  // namespace cuiyu::test

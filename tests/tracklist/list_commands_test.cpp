@@ -1,0 +1,226 @@
+#include "tracklist/ListCommands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/Text.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+#include "tests/tracklist/TrackListFakes.h"
+
+namespace cuiyu {
+namespace {
+
+namespace fs = std::filesystem;
+using test::captions;
+using test::listOf;
+using Captions = std::vector<std::u16string>;
+
+TrackList threeRows() {
+    return listOf({{u"a.mp3", u"A", u"x"}, {u"b.wma", u"B", u"y"}, {u"c.wav", u"", u""}});
+}
+
+TEST(SetPosition, TypedTextsAndTheirOutcomes) {
+    struct Case {
+        std::u16string typed;
+        SetPositionOutcome outcome;
+        Captions expected;  // after the command, with b.wma (index 1) selected before it
+    };
+    const Captions unchanged{u"a.mp3", u"b.wma", u"c.wav"};
+    const Case cases[] = {
+        {u"3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},
+        {u"1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u" 3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},
+        {u"+1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u"2", SetPositionOutcome::Moved, unchanged},  // the default text, or Cancel
+        {u"0", SetPositionOutcome::OutOfRange, unchanged},
+        {u"-3", SetPositionOutcome::OutOfRange, unchanged},
+        {u"4", SetPositionOutcome::OutOfRange, unchanged},
+        {u"2.5", SetPositionOutcome::NotAnInteger, unchanged},
+        {u"1e3", SetPositionOutcome::NotAnInteger, unchanged},
+        {u"3.", SetPositionOutcome::NotAnInteger, unchanged},
+        {u"99999999999", SetPositionOutcome::NotAnInteger, unchanged},  // beyond 32 bits
+        {u"abc", SetPositionOutcome::NotANumber, unchanged},
+        {u"", SetPositionOutcome::NotANumber, unchanged},
+        {u"2,5", SetPositionOutcome::NotANumber, unchanged},  // not a separator here
+        {u"3 ", SetPositionOutcome::NotAnInteger, unchanged},
+        {u"1e", SetPositionOutcome::NotANumber, unchanged},
+        {u".", SetPositionOutcome::NotANumber, unchanged},
+    };
+    for (const auto& c : cases) {
+        TrackList list = threeRows();
+        list.select(1);
+        const auto result = setPosition(list, c.typed);
+        EXPECT_EQ(result.outcome, c.outcome) << toUtf8(c.typed);
+        EXPECT_EQ(captions(list), c.expected) << toUtf8(c.typed);
+        if (c.outcome == SetPositionOutcome::Moved) {
+            EXPECT_FALSE(list.selectedIndex().has_value()) << toUtf8(c.typed);
+        } else {
+            EXPECT_EQ(list.selectedIndex(), 1u) << toUtf8(c.typed);
+        }
+        if (c.outcome == SetPositionOutcome::NotAnInteger) {
+            EXPECT_EQ(result.message, u"'" + c.typed + u"' is not a valid integer value");
+        } else {
+            EXPECT_TRUE(result.message.empty()) << toUtf8(c.typed);
+        }
+    }
+}
+
+TEST(SetPosition, TheExampleTextAndTheDefault) {
+    TrackList list = threeRows();
+    list.select(2);
+    EXPECT_EQ(setPositionDefault(list), u"3");
+    EXPECT_EQ(setPosition(list, u"2.5").message, u"'2.5' is not a valid integer value");
+    EXPECT_EQ(setPosition(list, setPositionDefault(list)).outcome, SetPositionOutcome::Moved);
+    EXPECT_FALSE(list.selectedIndex().has_value());
+    EXPECT_EQ(setPositionDefault(list), u"");
+    EXPECT_EQ(setPosition(list, u"1").outcome, SetPositionOutcome::NoSelection);
+}
+
+TEST(SetPosition, FloatTestFollowsTheUsersDecimalSeparator) {
+    TrackList list = threeRows();
+    list.select(0);
+    const NumberFormat comma{u','};
+    EXPECT_EQ(setPosition(list, u"2,5", comma).outcome, SetPositionOutcome::NotAnInteger);
+    EXPECT_EQ(setPosition(list, u"2.5", comma).outcome, SetPositionOutcome::NotANumber);
+    EXPECT_EQ(captions(list), (Captions{u"a.mp3", u"b.wma", u"c.wav"}));
+}
+
+class FileCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override { root = dir.root(); }
+    void create(const std::string& name, const std::string& bytes = "audio") {
+        test::writeBytes(dir.file(name), bytes);
+    }
+    bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
+
+    test::TempDir dir;
+    std::u16string root;
+};
+
+TEST_F(FileCommandTest, RenameKeepsTheLastFourCharactersAsExtension) {
+    create("01竹鸡.mp3");
+    TrackList list = listOf({{u"01竹鸡.mp3", u"竹鸡叫声", u"山野"}});
+    list.select(0);
+    EXPECT_EQ(renameDefault(list), u"01竹鸡");
+
+    const auto result = renameSelected(list, root, u"竹鸡.mp3");
+    EXPECT_EQ(result.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(result.newName, u"竹鸡.mp3.mp3");
+    EXPECT_EQ(list.row(0), (TrackRow{u"竹鸡.mp3.mp3", u"竹鸡叫声", u"山野"}));
+    EXPECT_EQ(list.selectedIndex(), 0u);
+    EXPECT_TRUE(exists("竹鸡.mp3.mp3"));
+    EXPECT_FALSE(exists("01竹鸡.mp3"));
+}
+
+TEST_F(FileCommandTest, RenameWithThreeCharactersOrFewerDoesNothing) {
+    create("01竹鸡.mp3");
+    TrackList list = listOf({{u"01竹鸡.mp3", u"", u""}});
+    list.select(0);
+    for (const std::u16string answer : {u"abc", u"", u"竹鸡"}) {
+        EXPECT_EQ(renameSelected(list, root, answer).outcome, RenameOutcome::TooShort);
+    }
+    EXPECT_EQ(list.row(0).caption, u"01竹鸡.mp3");
+    EXPECT_TRUE(exists("01竹鸡.mp3"));
+}
+
+TEST_F(FileCommandTest, RenameRefusesNamesThatLeaveTheFolderOrThatFatRefuses) {
+    create("01竹鸡.mp3");
+    fs::create_directory(dir.file("sub"));
+    TrackList list = listOf({{u"01竹鸡.mp3", u"", u""}});
+    list.select(0);
+    const std::u16string answers[] = {
+        u"sub/竹鸡",  u"..\\竹鸡",  u"../../竹鸡", u"竹鸡\u0001叫", u"竹鸡\t叫",
+        u"竹鸡\n叫",  u"竹鸡?叫声", u"竹鸡*叫声",  u"竹鸡:叫声",    u"竹鸡<叫声",
+        u"竹鸡>叫声", u"竹鸡|叫声", u"\"竹鸡叫\"",
+    };
+    for (const auto& answer : answers) {
+        const auto result = renameSelected(list, root, answer);
+        EXPECT_EQ(result.outcome, RenameOutcome::Refused) << toUtf8(answer);
+        EXPECT_NE(result.message.find(u"新文件名无效"), std::u16string::npos);
+    }
+    EXPECT_EQ(list.row(0).caption, u"01竹鸡.mp3");
+    EXPECT_TRUE(exists("01竹鸡.mp3"));
+    EXPECT_TRUE(fs::is_empty(dir.file("sub")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+    EXPECT_TRUE(refusedFileName(u"..").has_value());
+    EXPECT_FALSE(refusedFileName(u"...").has_value());
+    EXPECT_FALSE(refusedFileName(u"竹鸡 清晨.v2").has_value());
+}
+
+TEST_F(FileCommandTest, FailedRenameKeepsCaptionAndBothFilesAndSaysWhy) {
+    create("01竹鸡.mp3", "first");
+    create("02毛鸡.mp3", "second");
+    TrackList list = listOf({{u"01竹鸡.mp3", u"", u""}, {u"02毛鸡.mp3", u"", u""}});
+    list.select(0);
+    const auto result = renameSelected(list, root, u"02毛鸡");
+    EXPECT_EQ(result.outcome, RenameOutcome::MoveFailed);
+    EXPECT_EQ(result.message,
+              u"无法将文件“01竹鸡.mp3”改名为“02毛鸡.mp3”：" + nativeFileSystem().errorText(EEXIST));
+    EXPECT_EQ(captions(list), (Captions{u"01竹鸡.mp3", u"02毛鸡.mp3"}));
+    EXPECT_EQ(test::readBytes(dir.file("01竹鸡.mp3")), "first");
+    EXPECT_EQ(test::readBytes(dir.file("02毛鸡.mp3")), "second");
+
+    // The file went missing behind the list's back.
+    fs::remove(dir.file("01竹鸡.mp3"));
+    EXPECT_EQ(renameSelected(list, root, u"竹鸡叫声").outcome, RenameOutcome::MoveFailed);
+    EXPECT_EQ(list.row(0).caption, u"01竹鸡.mp3");
+}
+
+TEST_F(FileCommandTest, RenameOrDeleteWithoutSelectionDoesNothing) {
+    create("a.mp3");
+    TrackList list = listOf({{u"a.mp3", u"", u""}});
+    EXPECT_EQ(renameDefault(list), u"");
+    EXPECT_EQ(renameSelected(list, root, u"abcd").outcome, RenameOutcome::NoSelection);
+    EXPECT_EQ(deleteConfirmationText(list), u"");
+    EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::NoSelection);
+    EXPECT_FALSE(openTarget(list, root).has_value());
+    EXPECT_TRUE(exists("a.mp3"));
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST_F(FileCommandTest, DeleteRemovesFileAndRow) {
+    create("01.mp3");
+    create("02.wav");
+    TrackList list = listOf({{u"01.mp3", u"t", u"a"}, {u"02.wav", u"", u""}});
+    list.select(1);
+    EXPECT_EQ(deleteConfirmationText(list), u"您确定是要删除:02.wav？");
+    EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::Deleted);
+    EXPECT_EQ(captions(list), (Captions{u"01.mp3"}));
+    EXPECT_FALSE(list.selectedIndex().has_value());
+    EXPECT_FALSE(exists("02.wav"));
+    EXPECT_TRUE(exists("01.mp3"));
+}
+
+TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
+    create("01.mp3");
+    ::chmod(dir.file("01.mp3").c_str(), 0444);  // the read-only attribute
+    TrackList list = listOf({{u"01.mp3", u"t", u"a"}, {u"gone.wav", u"", u""}});
+    list.select(0);
+    auto result = deleteSelected(list, root);
+    EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
+    EXPECT_EQ(result.message,
+              u"无法删除文件“" + root + u"01.mp3”：" + nativeFileSystem().errorText(EACCES));
+    EXPECT_TRUE(exists("01.mp3"));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.selectedIndex(), 0u);
+
+    list.select(1);
+    result = deleteSelected(list, root);
+    EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
+    EXPECT_NE(result.message.find(nativeFileSystem().errorText(ENOENT)), std::u16string::npos);
+    EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(OpenTarget, IsTheDeviceRootAndTheSelectedCaption) {
+    TrackList list = listOf({{u"a.mp3", u"", u""}, {u"鹧鸪.wma", u"", u""}});
+    list.select(1);
+    EXPECT_EQ(openTarget(list, u"/media/card/"), u"/media/card/鹧鸪.wma");
+}
+
+}  // namespace
+}  // namespace cuiyu
