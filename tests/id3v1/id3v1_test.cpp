@@ -807,3 +807,410 @@ TEST(ID3v1Lyrics, NumberDigits) {
     EXPECT_EQ(NumberToTagSize(22), "000022");
     EXPECT_EQ(NumberToTagSize(999999), "999999");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Writing the tag
+
+namespace {
+
+void fillTag(TID3v1Tag& tag) {
+    tag.Title = u"New";
+    tag.Artist = u"Bird";
+    tag.Album = u"Album";
+    tag.Year = u"2024";
+    tag.Comment = u"c";
+    tag.Track = 7;
+    tag.Genre = u"Soundtrack";
+}
+
+const std::string kFilledRecord =
+    Record("New", "Bird", "Album", "2024", v11Comment("c", 7), 24).bytes();
+const std::string kOldTag = Record("Old", "Someone", {}, {}, v11Comment("", 1), 3).bytes();
+
+}  // namespace
+
+TEST(ID3v1Write, TagIsOverwrittenOrAppended) {
+    const std::string audio(300, '\x55');
+    const std::string block = lyricsBlock(lyricsField("LYR", "old lyrics"));
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string keptInFront;  // the bytes the new tag follows
+    };
+    const Case cases[] = {
+        {"no tag grows by 128", audio, audio},
+        {"tag is replaced", audio + kOldTag, audio},
+        {"block is kept, only the tag replaced", audio + block + kOldTag, audio + block},
+        {"shorter than a tag", "short", "short"},
+        {"empty file", "", ""},
+        {"127 bytes", std::string(127, 'T'), std::string(127, 'T')},
+        {"TAX is no tag", audio + Record("x", {}, {}, {}, {}, 0, "TAX").bytes(),
+         audio + Record("x", {}, {}, {}, {}, 0, "TAX").bytes()},
+        {"file is only a tag", kOldTag, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), c.before);
+        FaultyFileSystem fs;
+        TID3v1Tag tag;
+        fillTag(tag);
+        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false, fs), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), c.keptInFront + kFilledRecord);
+        EXPECT_EQ(tag.FileName, native(dir.file("a.mp3")));
+        EXPECT_EQ(fs.openStreams, 0);
+    }
+}
+
+TEST(ID3v1Write, MissingFileIsCreated) {
+    TempDir dir;
+    TID3v1Tag tag;
+    fillTag(tag);
+    EXPECT_EQ(tag.SaveToFile(native(dir.file("new.mp3")), false), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(readBytes(dir.file("new.mp3")), kFilledRecord);
+    EXPECT_EQ(tag.SaveToFile(native(dir.file("new2.mp3")), true), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(readBytes(dir.file("new2.mp3")),
+              lyricsBlock(lyricsField("IND", "000")) + kFilledRecord);
+}
+
+TEST(ID3v1Write, FieldBytesAndReadingBack) {
+    const std::string chinese16 = gbk(u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡叫声");
+    struct Case {
+        const char* name;
+        void (*set)(TID3v1Tag&);
+        Record record;
+        std::u16string title, comment;
+        bool revision1;
+        std::uint8_t track;
+    };
+    const Case cases[] = {
+        {"30-byte title whole", [](TID3v1Tag& t) { t.Title = std::u16string(30, u'A'); },
+         Record(std::string(30, 'A'), {}, {}, {}, v11Comment("", 0), 12), std::u16string(30, u'A'),
+         u"", true, 0},
+        {"31-byte title loses its last byte",
+         [](TID3v1Tag& t) { t.Title = std::u16string(30, u'A') + u"B"; },
+         Record(std::string(30, 'A'), {}, {}, {}, v11Comment("", 0), 12), std::u16string(30, u'A'),
+         u"", true, 0},
+        {"16 Chinese characters keep 15",
+         [](TID3v1Tag& t) { t.Title = u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡叫声"; },
+         Record(chinese16.substr(0, 30), {}, {}, {}, v11Comment("", 0), 12),
+         u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡叫", u"", true, 0},
+        {"cut inside a double-byte character",
+         [](TID3v1Tag& t) { t.Title = u"a竹鸡叫声竹鸡叫声竹鸡叫声竹鸡叫"; },
+         Record("a" + chinese16.substr(0, 29), {}, {}, {}, v11Comment("", 0), 12),
+         u"a竹鸡叫声竹鸡叫声竹鸡叫声竹鸡", u"", true, 0},
+        {"characters GBK lacks", [](TID3v1Tag& t) { t.Title = u"a한b"; },
+         Record("a?b", {}, {}, {}, v11Comment("", 0), 12), u"a?b", u"", true, 0},
+        {"year keeps four characters", [](TID3v1Tag& t) { t.Year = u"20245"; },
+         Record({}, {}, {}, "2024", v11Comment("", 0), 12), u"", u"", true, 0},
+        {"28-byte comment keeps the track",
+         [](TID3v1Tag& t) {
+             t.Comment = std::u16string(28, u'c');
+             t.Track = 7;
+         },
+         Record({}, {}, {}, {}, v11Comment(std::string(28, 'c'), 7), 12), u"",
+         std::u16string(28, u'c'), true, 7},
+        {"29-byte comment loses the track",
+         [](TID3v1Tag& t) {
+             t.Comment = std::u16string(29, u'c');
+             t.Track = 7;
+         },
+         Record({}, {}, {}, {}, std::string(29, 'c'), 12), u"", std::u16string(29, u'c'), false, 0},
+        {"30-byte comment, Revision1 plays no part",
+         [](TID3v1Tag& t) {
+             t.Comment = std::u16string(31, u'c');
+             t.Track = 7;
+             t.Revision1 = true;
+         },
+         Record({}, {}, {}, {}, std::string(30, 'c'), 12), u"", std::u16string(30, u'c'), false, 0},
+        {"track 0", [](TID3v1Tag& t) { t.Comment = u"short"; },
+         Record({}, {}, {}, {}, v11Comment("short", 0), 12), u"", u"short", true, 0},
+        {"Chinese comment of 28 bytes keeps the track",
+         [](TID3v1Tag& t) {
+             t.Comment = u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡";
+             t.Track = 255;
+         },
+         Record({}, {}, {}, {}, v11Comment(gbk(u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡"), 255), 12), u"",
+         u"竹鸡叫声竹鸡叫声竹鸡叫声竹鸡", true, 255},
+        {"genre name", [](TID3v1Tag& t) { t.Genre = u"Soundtrack"; },
+         Record({}, {}, {}, {}, v11Comment("", 0), 24), u"", u"", true, 0},
+        {"genre number as text", [](TID3v1Tag& t) { t.Genre = u"24"; },
+         Record({}, {}, {}, {}, v11Comment("", 0), 12), u"", u"", true, 0},
+        {"misspelt genre", [](TID3v1Tag& t) { t.Genre = u"Psychadelic"; },
+         Record({}, {}, {}, {}, v11Comment("", 0), 67), u"", u"", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string audio(200, '\x55');
+        writeBytes(dir.file("a.mp3"), audio);
+        TID3v1Tag tag;
+        c.set(tag);
+        ASSERT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), audio + c.record.bytes());
+
+        TID3v1Tag back;
+        ASSERT_EQ(back.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(back.Title, c.title);
+        EXPECT_EQ(back.Comment, c.comment);
+        EXPECT_EQ(back.Revision1, c.revision1);
+        EXPECT_EQ(back.Track, c.track);
+    }
+}
+
+TEST(ID3v1Write, ChineseRoundTrip) {
+    TempDir dir;
+    writeBytes(dir.file("竹鸡叫声.mp3"), std::string(1000, '\x55'));
+    const std::u16string path = native(dir.file("竹鸡叫声.mp3"));
+    TID3v1Tag tag;
+    tag.Title = u"竹鸡叫声";
+    tag.Artist = u"翠羽电媒";
+    tag.Album = u"山野鸟鸣";
+    tag.Year = u"2024";
+    tag.Comment = u"翠羽电媒订购电话4000-123-456";
+    tag.Track = 3;
+    tag.Genre = u"Other";
+    ASSERT_EQ(tag.SaveToFile(path, false), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.Title, u"竹鸡叫声") << "writing changes no field";
+    EXPECT_EQ(tag.Comment, u"翠羽电媒订购电话4000-123-456");
+
+    TID3v1Tag back;
+    ASSERT_EQ(back.LoadFromFile(path), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(back.Title, u"竹鸡叫声");
+    EXPECT_EQ(back.Artist, u"翠羽电媒");
+    EXPECT_EQ(back.Album, u"山野鸟鸣");
+    EXPECT_EQ(back.Year, u"2024");
+    EXPECT_EQ(back.Comment, u"翠羽电媒订购电话4000-123-456");
+    EXPECT_EQ(back.Track, 3);
+    EXPECT_EQ(back.Genre, u"Other");
+    EXPECT_EQ(back.FileName, path);
+}
+
+TEST(ID3v1Write, WithLyricsBlockReplacesBlockAndTag) {
+    const std::string audio(300, '\x55');
+    const std::string fresh =
+        lyricsBlock(lyricsField("IND", "110") + lyricsField("LYR", "new lyrics") +
+                    lyricsField("ETT", "New")) +
+        kFilledRecord;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"block and tag", audio + lyricsBlock(lyricsField("LYR", "old")) + kOldTag, audio},
+        {"tag only", audio + kOldTag, audio},
+        {"no tag", audio, audio},
+        {"block without a tag is replaced", audio + lyricsBlock(lyricsField("LYR", "old")), audio},
+        {"end marker without its begin marker", audio + "999999LYRICS200" + kOldTag,
+         audio + "999999LYRICS200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), c.before);
+        FaultyFileSystem fs;
+        TID3v1Tag tag;
+        fillTag(tag);
+        tag.SetLyrics(u"new lyrics");
+        tag.AddLyricsFrame(u"ETT")->Data = u"anything";
+        tag.LyricsHasTimeStamp = true;
+        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), true, fs), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), c.kept + fresh);
+        EXPECT_EQ(fs.openStreams, 0);
+
+        TID3v1Tag back;
+        ASSERT_EQ(back.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(framesOf(back),
+                  (Frames{{u"IND", u"110"}, {u"LYR", u"new lyrics"}, {u"ETT", u"New"}}));
+        EXPECT_EQ(back.GetLyrics(), u"new lyrics");
+        EXPECT_TRUE(back.LyricsHasTimeStamp);
+        EXPECT_FALSE(back.InhibitTracksForRandomSelection);
+    }
+}
+
+TEST(ID3v1Write, OversizedBlockLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string before =
+        std::string(300, '\x55') + lyricsBlock(lyricsField("LYR", "old")) + kOldTag;
+    writeBytes(dir.file("a.mp3"), before);
+    TID3v1Tag tag;
+    fillTag(tag);
+    tag.SetLyrics(std::u16string(100000, u'a'));
+    EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), true), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
+    EXPECT_EQ(tag.FileName, u"");
+}
+
+TEST(ID3v1Write, Failures) {
+    const std::string before = std::string(300, '\x55') + kOldTag;
+    struct Case {
+        const char* name;
+        void (*fault)(FaultyFileSystem&);
+        bool lyrics;
+        int result;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, false,
+         ID3V1LIBRARY_ERROR_OPENING_FILE, before},
+        {"cannot be opened, with block", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, true,
+         ID3V1LIBRARY_ERROR_OPENING_FILE, before},
+        {"read-only", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; }, true,
+         ID3V1LIBRARY_ERROR_OPENING_FILE, before},
+        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, false,
+         ID3V1LIBRARY_ERROR_READING_FILE, before},
+        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, false,
+         ID3V1LIBRARY_ERROR_READING_FILE, before},
+        {"writing fails", [](FaultyFileSystem& fs) { fs.failWrites = true; }, false,
+         ID3V1LIBRARY_ERROR_WRITING_FILE, before},
+        // The old tag is cut before the block is written: the file stays as far as it got.
+        {"writing fails, with block", [](FaultyFileSystem& fs) { fs.failWrites = true; }, true,
+         ID3V1LIBRARY_ERROR_WRITING_FILE, std::string(300, '\x55')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), before);
+        FaultyFileSystem fs;
+        c.fault(fs);
+        TID3v1Tag tag;
+        fillTag(tag);
+        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), c.lyrics, fs), c.result);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), c.after);
+        EXPECT_EQ(tag.FileName, u"");
+        EXPECT_EQ(fs.openStreams, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal
+
+TEST(ID3v1Remove, Cases) {
+    const std::string audio(300, '\x55');
+    const std::string tag = Record("Song", "Bird").bytes();
+    const std::string ind = lyricsField("IND", "000");
+    struct Case {
+        const char* name;
+        std::string before;
+        int result;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"tag alone", audio + tag, 0, audio},
+        {"block and tag", audio + lyricsBlock(ind + lyricsField("LYR", "la")) + tag, 0, audio},
+        {"file is only a tag", tag, 0, ""},
+        {"file is only a block and a tag", lyricsBlock(ind) + tag, 0, ""},
+        {"only the last block goes",
+         audio + lyricsBlock(lyricsField("LYR", "one")) + lyricsBlock(lyricsField("LYR", "two")) +
+             tag,
+         0, audio + lyricsBlock(lyricsField("LYR", "one"))},
+        {"no tag", audio, ID3V1LIBRARY_ERROR, audio},
+        {"block without a tag", audio + lyricsBlock(ind), ID3V1LIBRARY_ERROR,
+         audio + lyricsBlock(ind)},
+        {"TAX is no tag", audio + Record("x", {}, {}, {}, {}, 0, "TAX").bytes(), ID3V1LIBRARY_ERROR,
+         audio + Record("x", {}, {}, {}, {}, 0, "TAX").bytes()},
+        {"shorter than a tag", "TAG short", ID3V1LIBRARY_ERROR, "TAG short"},
+        {"empty file", "", ID3V1LIBRARY_ERROR, ""},
+        {"size digits not a number", audio + "LYRICSBEGIN" + ind + "00a022LYRICS200" + tag,
+         ID3V1LIBRARY_ERROR, audio + "LYRICSBEGIN" + ind + "00a022LYRICS200" + tag},
+        {"end marker without its begin marker: the tag goes alone",
+         audio + "LYRICSBEGIX" + ind + "000022LYRICS200" + tag, 0,
+         audio + "LYRICSBEGIX" + ind + "000022LYRICS200"},
+        {"size pointing in front of the file", "LYRICSBEGIN" + ind + "999999LYRICS200" + tag, 0,
+         "LYRICSBEGIN" + ind + "999999LYRICS200"},
+        {"size smaller than the begin marker", audio + "LYRICSBEGIN000005LYRICS200" + tag, 0,
+         audio + "LYRICSBEGIN000005LYRICS200"},
+        {"end marker with no room for the size", "LYRICS200" + tag, 0, "LYRICS200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), c.before);
+        FaultyFileSystem fs;
+        EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), c.after);
+        EXPECT_EQ(fs.openStreams, 0);
+    }
+}
+
+TEST(ID3v1Remove, SecondRemovalFindsNothing) {
+    TempDir dir;
+    writeBytes(dir.file("a.mp3"), "audio" + Record("Song").bytes() + Record("Older").bytes());
+    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(readBytes(dir.file("a.mp3")), "audio" + Record("Song").bytes())
+        << "one call cuts one tag";
+    writeBytes(dir.file("b.mp3"), "audio" + Record("Song").bytes());
+    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("b.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("b.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(readBytes(dir.file("b.mp3")), "audio");
+}
+
+TEST(ID3v1Remove, Failures) {
+    const std::string before = std::string(300, '\x55') + Record("Song").bytes();
+    struct Case {
+        const char* name;
+        void (*fault)(FaultyFileSystem&);
+        int result;
+    };
+    const Case cases[] = {
+        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; },
+         ID3V1LIBRARY_ERROR_OPENING_FILE},
+        {"read-only", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; },
+         ID3V1LIBRARY_ERROR_OPENING_FILE},
+        {"cannot be cut", [](FaultyFileSystem& fs) { fs.failSetSize = true; }, ID3V1LIBRARY_ERROR},
+        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, ID3V1LIBRARY_ERROR},
+        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, ID3V1LIBRARY_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), before);
+        FaultyFileSystem fs;
+        c.fault(fs);
+        EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
+        EXPECT_EQ(fs.openStreams, 0);
+    }
+    TempDir dir;
+    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("missing.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.mp3")));
+}
+
+TEST(ID3v1Remove, FileCanBeOpenedAgainAfterABadBlock) {
+    TempDir dir;
+    const std::string before =
+        "audio" + std::string("LYRICSBEGIN00a011LYRICS200") + Record("Song").bytes();
+    writeBytes(dir.file("a.mp3"), before);
+    FaultyFileSystem fs;
+    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(fs.openStreams, 0);
+    EXPECT_NE(fs.openFile(native(dir.file("a.mp3")), cuiyu::OpenMode::ReadWrite), nullptr);
+    EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
+}
+
+// The stamping of a save: removal, then a tag written without a block. Whatever the file ended
+// in, it then ends in exactly one tag behind the bytes the removal left.
+TEST(ID3v1Remove, RemovalThenWritingLeavesOneTag) {
+    const std::string audio(300, '\x55');
+    const std::string ind = lyricsField("IND", "000");
+    const std::pair<std::string, std::string> cases[] = {
+        {audio, audio},
+        {audio + kOldTag, audio},
+        {audio + lyricsBlock(ind) + kOldTag, audio},
+        {audio + "LYRICSBEGIX" + ind + "000022LYRICS200" + kOldTag,
+         audio + "LYRICSBEGIX" + ind + "000022LYRICS200"},
+        // A block the removal could not read keeps its tag, which the writing then overwrites.
+        {audio + "LYRICSBEGIN" + ind + "00a022LYRICS200" + kOldTag,
+         audio + "LYRICSBEGIN" + ind + "00a022LYRICS200"},
+    };
+    for (const auto& [before, kept] : cases) {
+        TempDir dir;
+        writeBytes(dir.file("a.mp3"), before);
+        ID3v1RemoveTag(native(dir.file("a.mp3")));
+        TID3v1Tag tag;
+        fillTag(tag);
+        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(readBytes(dir.file("a.mp3")), kept + kFilledRecord);
+    }
+}
