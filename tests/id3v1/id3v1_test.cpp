@@ -1,6 +1,10 @@
 #include "tags/id3v1/ID3v1Library.h"
 
 #include <gtest/gtest.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tbytevector.h>
+#include <taglib/tstring.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -1213,4 +1217,137 @@ TEST(ID3v1Remove, RemovalThenWritingLeavesOneTag) {
         EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), kept + kFilledRecord);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interoperability with other programs' ID3v1 tags
+
+namespace {
+
+// TagLib reads ID3v1 text as Latin-1 unless told otherwise; the players' owners write GBK.
+class GbkStringHandler final : public TagLib::ID3v1::StringHandler {
+  public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override {
+        std::string bytes(data.data(), data.size());
+        bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+        return TagLib::String(cuiyu::toUtf8(cuiyu::decodeCodePage(bytes, cuiyu::kCodePageGbk)),
+                              TagLib::String::UTF8);
+    }
+    TagLib::ByteVector render(const TagLib::String& text) const override {
+        const std::string bytes = gbk(cuiyu::fromUtf8(text.to8Bit(true)));
+        return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    }
+};
+
+const GbkStringHandler& gbkStringHandler() {
+    static const GbkStringHandler handler;
+    TagLib::ID3v1::Tag::setStringHandler(&handler);
+    return handler;
+}
+
+std::u16string fromTagLib(const TagLib::String& text) {
+    return cuiyu::fromUtf8(text.to8Bit(true));
+}
+
+}  // namespace
+
+TEST(ID3v1Interop, TagLibReadsWhatThisUnitWrites) {
+    gbkStringHandler();
+    struct Case {
+        const char* name;
+        std::u16string title, artist, album, year, comment;
+        std::uint8_t track;
+        std::u16string genre;
+        unsigned genreNumber;
+    };
+    const Case cases[] = {
+        {"Chinese", u"竹鸡叫声", u"山野录音", u"鸟鸣专辑", u"2024", u"翠羽电媒订购电话", 3,
+         u"Soundtrack", 24},
+        {"ASCII, full fields", std::u16string(30, u'T'), std::u16string(30, u'A'),
+         std::u16string(30, u'L'), u"1999", std::u16string(28, u'C'), 255, u"SynthPop", 147},
+        {"no track, unknown genre", u"Song", u"Bird", u"", u"2001", u"note", 0, u"Birdsong", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir.copyFixture("id3v1/ffmpeg-id3v1.mp3", "a.mp3");
+        TID3v1Tag tag;
+        tag.Title = c.title;
+        tag.Artist = c.artist;
+        tag.Album = c.album;
+        tag.Year = c.year;
+        tag.Comment = c.comment;
+        tag.Track = c.track;
+        tag.Genre = c.genre;
+        ASSERT_EQ(tag.SaveToFile(native(path), false), ID3V1LIBRARY_SUCCESS);
+
+        TagLib::MPEG::File file(path.c_str());
+        ASSERT_TRUE(file.isValid());
+        ASSERT_TRUE(file.hasID3v1Tag());
+        const TagLib::ID3v1::Tag* read = file.ID3v1Tag();
+        EXPECT_EQ(fromTagLib(read->title()), c.title);
+        EXPECT_EQ(fromTagLib(read->artist()), c.artist);
+        EXPECT_EQ(fromTagLib(read->album()), c.album);
+        EXPECT_EQ(cuiyu::toText(read->year()), c.year);
+        EXPECT_EQ(fromTagLib(read->comment()), c.comment);
+        EXPECT_EQ(read->track(), c.track);
+        EXPECT_EQ(read->genreNumber(), c.genreNumber);
+    }
+}
+
+TEST(ID3v1Interop, ReadsWhatTagLibWrites) {
+    gbkStringHandler();
+    TempDir dir;
+    const auto path = dir.copyFixture("id3v1/ffmpeg-id3v1.mp3", "a.mp3");
+    {
+        TagLib::MPEG::File file(path.c_str());
+        TagLib::ID3v1::Tag* tag = file.ID3v1Tag(true);
+        tag->setTitle(TagLib::String("画眉鸣叫", TagLib::String::UTF8));
+        tag->setArtist(TagLib::String("林间", TagLib::String::UTF8));
+        tag->setAlbum(TagLib::String("Birds", TagLib::String::UTF8));
+        tag->setYear(2022);
+        tag->setComment(TagLib::String("清晨", TagLib::String::UTF8));
+        tag->setTrack(9);
+        tag->setGenreNumber(24);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
+    }
+    TID3v1Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(native(path)), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.Title, u"画眉鸣叫");
+    EXPECT_EQ(tag.Artist, u"林间");
+    EXPECT_EQ(tag.Album, u"Birds");
+    EXPECT_EQ(tag.Year, u"2022");
+    EXPECT_EQ(tag.Comment, u"清晨");
+    EXPECT_EQ(tag.Track, 9);
+    EXPECT_TRUE(tag.Revision1);
+    EXPECT_EQ(tag.Genre, u"Soundtrack");
+}
+
+TEST(ID3v1Interop, ReadsTheTagFfmpegWrote) {
+    TempDir dir;
+    const auto path = dir.copyFixture("id3v1/ffmpeg-id3v1.mp3");
+    const std::string before = readBytes(path);
+    TID3v1Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(native(path)), ID3V1LIBRARY_SUCCESS);
+    EXPECT_TRUE(tag.Loaded);
+    EXPECT_EQ(tag.Title, u"Bamboo Partridge Call");
+    EXPECT_EQ(tag.Artist, u"Field Recordist");
+    EXPECT_EQ(tag.Album, u"Birds of the Hills");
+    EXPECT_EQ(tag.Year, u"2023");
+    EXPECT_EQ(tag.Comment, u"dawn chorus");
+    EXPECT_TRUE(tag.Revision1);
+    EXPECT_EQ(tag.Track, 5);
+    EXPECT_EQ(tag.Genre, u"Soundtrack");
+    EXPECT_TRUE(tag.LyricsFrames.empty());
+
+    // Removal and rewriting keep the audio and the ID3v2 tag ffmpeg put in front.
+    ASSERT_EQ(ID3v1RemoveTag(native(path)), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(readBytes(path), before.substr(0, before.size() - 128));
+    tag.Title = u"竹鸡叫声";
+    ASSERT_EQ(tag.SaveToFile(native(path), false), ID3V1LIBRARY_SUCCESS);
+    const std::string after = readBytes(path);
+    EXPECT_EQ(after.substr(0, after.size() - 128), before.substr(0, before.size() - 128));
+    TagLib::MPEG::File file(path.c_str());
+    EXPECT_TRUE(file.isValid());
+    EXPECT_TRUE(file.hasID3v1Tag());
 }
