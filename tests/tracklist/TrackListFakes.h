@@ -4,12 +4,23 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "tracklist/TagReader.h"
 #include "tracklist/TrackList.h"
+
+namespace cuiyu {
+
+inline void PrintTo(const TrackRow& row, std::ostream* out) {
+    *out << '{' << toUtf8(row.caption) << " | " << toUtf8(row.title) << " | " << toUtf8(row.artist)
+         << '}';
+}
+
+}  // namespace cuiyu
 
 namespace cuiyu::test {
 
