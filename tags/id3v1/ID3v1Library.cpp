@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "platform/CodePage.h"
@@ -252,8 +253,6 @@ std::optional<std::int64_t> findLyricsBlock(FileStream& stream, std::int64_t fil
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-
 std::u16string PAnsiCharToAnsiString(const char* P, std::size_t MaxLength) {
     if (P == nullptr) {
         return {};
@@ -289,8 +288,6 @@ std::string NumberToFieldSize(int Value) {
 std::string NumberToTagSize(int Value) {
     return zeroFilled(Value, TID3LyricsTagSize{}.size());
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TID3v1Tag::TID3v1Tag() : ANSIEncoding(&kAnsiEncoding), UTF8Encoding(&kUtf8Encoding) {}
 
@@ -377,8 +374,6 @@ int TID3v1Tag::LoadFromStream(FileStream& TagStream) {
     return ID3V1LIBRARY_SUCCESS;
 }
 
-// ---------------------------------------------------------------------------------------------
-
 TID3v1Tag::LyricsBlockRead TID3v1Tag::readLyricsBlock(FileStream& stream) {
     const std::int64_t fileSize = stream.size();
     if (fileSize < 0) {
@@ -395,7 +390,7 @@ TID3v1Tag::LyricsBlockRead TID3v1Tag::readLyricsBlock(FileStream& stream) {
     LyricsBlockRead result = LyricsBlockRead::NoBlock;
     // A field never reaches past the block: a header that does not fit ends the reading, data
     // running past the size digits are cut there.
-    while (position < end && end - position >= kFieldHeaderSize) {
+    while (end - position >= kFieldHeaderSize) {
         TID3LyricsFrameID id{};
         TID3LyricsFieldSize sizeDigits{};
         if (!readAt(stream, position, id.data(), id.size()) ||
@@ -407,6 +402,9 @@ TID3v1Tag::LyricsBlockRead TID3v1Tag::readLyricsBlock(FileStream& stream) {
             return LyricsBlockRead::Failed;
         }
         TID3LyricsFrame* frame = AddLyricsFrame(cuiyu::fromLatin1(std::string_view(id.data(), 3)));
+        if (frame == nullptr) {
+            return LyricsBlockRead::Failed;
+        }
         position += kFieldHeaderSize;
         std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(*size, end - position)),
                           '\0');
@@ -442,7 +440,10 @@ int TID3v1Tag::LoadLyricsTag(FileStream& TagStream) {
 }
 
 TID3LyricsFrame* TID3v1Tag::AddLyricsFrame(const std::u16string& ID) {
-    auto frame = std::make_unique<TID3LyricsFrame>();
+    std::unique_ptr<TID3LyricsFrame> frame(new (std::nothrow) TID3LyricsFrame);
+    if (!frame) {
+        return nullptr;
+    }
     frame->ID = ID;
     LyricsFrames.push_back(std::move(frame));
     return LyricsFrames.back().get();
@@ -485,8 +486,8 @@ void TID3v1Tag::SetLyrics(const std::u16string& Text) {
             return;
         }
     }
-    if (!Text.empty()) {
-        AddLyricsFrame(u"LYR")->Data = Text;
+    if (TID3LyricsFrame* frame = Text.empty() ? nullptr : AddLyricsFrame(u"LYR")) {
+        frame->Data = Text;
     }
 }
 
@@ -553,8 +554,6 @@ int TID3v1Tag::LyricsTagSaveToStream(FileStream& TagStream) {
     }
     return ID3V1LIBRARY_SUCCESS;
 }
-
-// ---------------------------------------------------------------------------------------------
 
 TID3v1TagData TID3v1Tag::renderTag() const {
     TID3v1TagData data{};
@@ -635,8 +634,6 @@ int TID3v1Tag::SaveToFile(const std::u16string& FileName, bool WriteLyricsTag, F
     }
     return result;
 }
-
-// ---------------------------------------------------------------------------------------------
 
 int ID3v1RemoveTag(const std::u16string& FileName, FileSystem& fs) {
     if (!fs.fileExists(FileName)) {

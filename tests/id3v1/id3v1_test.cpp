@@ -180,9 +180,6 @@ Frames framesOf(const TID3v1Tag& tag) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Reading the record
-
 TEST(ID3v1Read, Cases) {
     struct Case {
         const char* name;
@@ -355,9 +352,6 @@ TEST(ID3v1Read, FailuresCloseTheFileAndLeaveNoValues) {
     }
     EXPECT_EQ(readBytes(dir.file("a.mp3")), file);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Reading the Lyrics3 v2 block
 
 TEST(ID3v1Lyrics, ReadCases) {
     struct Case {
@@ -600,9 +594,6 @@ TEST(ID3v1Lyrics, FrameList) {
     EXPECT_TRUE(tag.LyricsFrames.empty());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Writing the Lyrics3 v2 block
-
 namespace {
 
 // Runs LyricsTagSaveToStream on a file holding `before`; gives the result and the file after.
@@ -811,9 +802,6 @@ TEST(ID3v1Lyrics, NumberDigits) {
     EXPECT_EQ(NumberToTagSize(22), "000022");
     EXPECT_EQ(NumberToTagSize(999999), "999999");
 }
-
-// ---------------------------------------------------------------------------------------------
-// Writing the tag
 
 namespace {
 
@@ -1087,9 +1075,6 @@ TEST(ID3v1Write, Failures) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Removal
-
 TEST(ID3v1Remove, Cases) {
     const std::string audio(300, '\x55');
     const std::string tag = Record("Song", "Bird").bytes();
@@ -1218,9 +1203,6 @@ TEST(ID3v1Remove, RemovalThenWritingLeavesOneTag) {
         EXPECT_EQ(readBytes(dir.file("a.mp3")), kept + kFilledRecord);
     }
 }
-
-// ---------------------------------------------------------------------------------------------
-// Interoperability with other programs' ID3v1 tags
 
 namespace {
 
