@@ -290,7 +290,8 @@ bool TWMATag::DeleteFrame(int Index) {
 TWMATagFrame* TWMATag::findFrame(const std::u16string& Name) {
     const std::u16string wanted = upperCase(Name);
     for (const auto& frame : Frames) {
-        if (upperCase(frame->Name) == wanted) {
+        // Upper-casing maps unit to unit, so only names of the same length can match.
+        if (frame->Name.size() == wanted.size() && upperCase(frame->Name) == wanted) {
             return frame.get();
         }
     }
@@ -412,6 +413,9 @@ bool TWMATag::GetCoverArtFromFrame(int Index, TWMAMemoryStream& PictureStream,
         if (ok) {
             PictureStream.Write(block.Bytes().data() + block.Position(), count);
             PictureType = type;
+        } else {
+            MIMEType.clear();
+            Description.clear();
         }
         block.Seek(0);
         PictureStream.Seek(0);

@@ -36,7 +36,7 @@ class FileSystemIOStream final : public TagLib::IOStream {
     TagLib::FileName name() const override { return name_.c_str(); }
 
     TagLib::ByteVector readBlock(unsigned long length) override {
-        const std::int64_t size = stream_->size();
+        const std::int64_t size = fileSize();
         const std::int64_t position = stream_->position();
         if (length == 0 || size < 0 || position >= size) {
             return {};
@@ -51,6 +51,7 @@ class FileSystemIOStream final : public TagLib::IOStream {
     }
 
     void writeBlock(const TagLib::ByteVector& data) override {
+        size_ = -1;
         if (readOnly_ || !stream_->write(data.data(), data.size())) {
             failed_ = true;
         }
@@ -62,7 +63,8 @@ class FileSystemIOStream final : public TagLib::IOStream {
             failed_ = true;
             return;
         }
-        const std::int64_t size = stream_->size();
+        const std::int64_t size = fileSize();
+        size_ = -1;
         const auto from = static_cast<std::int64_t>(start);
         const auto count = static_cast<std::int64_t>(data.size());
         auto replaced = static_cast<std::int64_t>(replace);
@@ -103,7 +105,8 @@ class FileSystemIOStream final : public TagLib::IOStream {
             failed_ = true;
             return;
         }
-        const std::int64_t size = stream_->size();
+        const std::int64_t size = fileSize();
+        size_ = -1;
         const auto from = static_cast<std::int64_t>(start);
         if (size < 0 || from >= size || length == 0) {
             return;
@@ -131,9 +134,10 @@ class FileSystemIOStream final : public TagLib::IOStream {
     }
 
     long tell() const override { return static_cast<long>(stream_->position()); }
-    long length() override { return static_cast<long>(stream_->size()); }
+    long length() override { return static_cast<long>(fileSize()); }
 
     void truncate(long length) override {
+        size_ = -1;
         if (readOnly_ || !stream_->setSize(length)) {
             failed_ = true;
         }
@@ -143,6 +147,14 @@ class FileSystemIOStream final : public TagLib::IOStream {
 
   private:
     static constexpr std::int64_t kChunk = 64 * 1024;
+
+    // Reads ask for the size many times; only our own writes change it.
+    std::int64_t fileSize() {
+        if (size_ < 0) {
+            size_ = stream_->size();
+        }
+        return size_;
+    }
 
     void seekTo(std::int64_t position) {
         if (!stream_->seek(position, cuiyu::SeekOrigin::Begin)) {
@@ -158,6 +170,7 @@ class FileSystemIOStream final : public TagLib::IOStream {
             return;
         }
         seekTo(to);
+        size_ = -1;
         if (failed_ || !stream_->write(buffer.data(), count)) {
             failed_ = true;
         }
@@ -167,6 +180,7 @@ class FileSystemIOStream final : public TagLib::IOStream {
     std::string name_;
     bool readOnly_;
     bool failed_ = false;
+    std::int64_t size_ = -1;
 };
 
 // The content description fields, in index order.
