@@ -1,11 +1,129 @@
 #pragma once
-// The main window.
+// The main window. It holds the controls, the state carried from one command to the next (the
+// device root, the track count, the track list) and, for its whole life, the shared tag
+// objects. Every rule about the list lives in the core: a handler calls it and shows the
+// result, so the window and the command-line tool cannot disagree.
 
+#include <QRect>
 #include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "app/Dialogs.h"
+#include "app/Shell.h"
+#include "platform/FileSystem.h"
+#include "tracklist/TrackList.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWebEngineView;
+class TID3v1Tag;
+class TListView;
+class TStatusBar;
+class TWMATag;
 
 class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
+    // The real boxes, the desktop's open action and the machine's file services.
     explicit TForm1(QWidget* parent = nullptr);
+    // Tests answer the boxes, record the open actions and fake the drive list.
+    TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& fileSystem,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    QWebEngineView* WebBrowser1;
+    QGroupBox* GroupBox1;
+    QPushButton* Button1;
+    QComboBox* ComboBox1;
+    QPushButton* Button2;
+    QGroupBox* GroupBox2;
+    TListView* ListView1;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QGroupBox* GroupBox3;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button6;
+    TStatusBar* StatusBar1;
+    QProgressBar* ProgressBar1;
+    QLabel* Label2;
+    QPushButton* Button8;
+    QPushButton* Button9;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QCheckBox* CheckBox1;
+    QPushButton* Button7;
+
+    // The device root chosen by the last read, ending with the path separator; empty before.
+    std::u16string localpath;
+    // Rows counted by the last listing whose search found any entry.
+    std::int32_t localfilenum = 0;
+
+    // The rows ListView1 shows, in list order, with its selection.
+    const cuiyu::TrackList& trackList() const { return list_; }
+
+    // Lists the tracks of the device root into ListView1 and counts them.
+    void filelists(const std::u16string& pstr);
+    // Starts on a folder named on the command line: it stands in the drive box as if typed,
+    // the read button is enabled and the folder is read.
+    void openDeviceRoot(const QString& folder);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void ListView1ColumnClick(int column);
+    void ListView1DblClick();
+    // The selected row dropped onto row targetRow: the same move as typing targetRow + 1 as its
+    // position.
+    void ListView1DragDrop(int targetRow);
+    void StatusBar1DrawPanel(TStatusBar* statusBar, int panel, const QRect& Rect);
+    void FormCreate();
+    void FormClose();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void createControls();
+    void connectHandlers();
+    // Shows the model's rows and selection in ListView1, display updates held back meanwhile.
+    void showList();
+    void viewSelectionChanged();
+    void viewCaptionEdited(int row, int column);
+
+    cuiyu::Dialogs& dialogs_;
+    cuiyu::Shell& shell_;
+    cuiyu::FileSystem& fileSystem_;
+    cuiyu::TrackList list_;
+    // Set while showList fills the view, so that the view's change signals are not taken for
+    // the user's.
+    bool showingList_ = false;
+    bool closed_ = false;
 };
+
+extern TForm1* Form1;
+// Shared by the listings and the save job; created by FormCreate, released by FormClose.
+extern TID3v1Tag* ID3v1Tag;
+extern TWMATag* WMATag;
+// Direction of the next column sort: true ascending.
+extern bool m_bSort;
