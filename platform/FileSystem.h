@@ -67,6 +67,7 @@ class FileSystem {
     // Renames a directory entry within one volume. Never replaces an existing target.
     virtual bool moveFile(const std::u16string& from, const std::u16string& to) = 0;
     // Puts a finished file in place of another in one step (the rewrite of a tagged file).
+    // Refuses a read-only target, as deleteFile does.
     virtual bool replaceFile(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool deleteFile(const std::u16string& path) = 0;
     // Gives `to` the permission bits of `from`, where the platform has them.

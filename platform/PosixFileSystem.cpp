@@ -298,7 +298,16 @@ class PosixFileSystem final : public FileSystem {
     }
 
     bool replaceFile(const std::u16string& from, const std::u16string& to) override {
-        return ::rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0 || fail();
+        const std::string target = nativePath(to);
+        // A read-only file is not replaced either, as on the players' home platform; rename()
+        // alone would put the new file in its place.
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return fail();
+        }
+        return ::rename(nativePath(from).c_str(), target.c_str()) == 0 || fail();
     }
 
     bool deleteFile(const std::u16string& path) override {
