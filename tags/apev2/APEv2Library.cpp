@@ -1,0 +1,105 @@
+#include "tags/apev2/APEv2Library.h"
+
+#include <cstring>
+
+using cuiyu::FileStream;
+using cuiyu::FileSystem;
+using cuiyu::OpenMode;
+using cuiyu::SeekOrigin;
+
+namespace {
+
+constexpr std::uint32_t kVersion2 = 2000;
+constexpr std::uint32_t kVersion1 = 1000;
+constexpr std::uint32_t kHasHeader = 0x80000000;
+// Every flag but "has a header" and "read-only" marks a block that is no footer of ours.
+constexpr std::uint32_t kForeignFlags = 0x7FFFFFFE;
+constexpr std::int64_t kFooterSize = 32;
+constexpr std::int64_t kID3v1Size = 128;
+
+std::uint32_t fromLittleEndian(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool readHeader(FileStream& stream, TAPEv2Header& header) {
+    unsigned char bytes[sizeof(TAPEv2Header)];
+    if (!stream.readExact(bytes, sizeof bytes)) {
+        return false;
+    }
+    header.Version = fromLittleEndian(bytes);
+    header.Size = fromLittleEndian(bytes + 4);
+    header.ItemCount = fromLittleEndian(bytes + 8);
+    header.Flags = fromLittleEndian(bytes + 12);
+    std::memcpy(header.Reserved.data(), bytes + 16, header.Reserved.size());
+    return true;
+}
+
+}  // namespace
+
+int RemoveAPEv2FromFile(const std::u16string& FileName, FileSystem& fs) {
+    auto file = fs.openFile(FileName, OpenMode::ReadWrite);
+    if (!file) {
+        return APEV2LIBRARY_ERROR;
+    }
+    const std::int64_t length = file->size();
+    if (length < 0) {
+        return APEV2LIBRARY_ERROR;
+    }
+
+    std::array<char, kID3v1Size> id3v1{};
+    bool hasID3v1 = false;
+    std::int64_t end = length;
+    if (length >= kID3v1Size) {
+        if (!file->seek(length - kID3v1Size, SeekOrigin::Begin) ||
+            !file->readExact(id3v1.data(), id3v1.size())) {
+            return APEV2LIBRARY_ERROR;
+        }
+        hasID3v1 = std::memcmp(id3v1.data(), ID3v1ID.data(), ID3v1ID.size()) == 0;
+        if (hasID3v1) {
+            end -= kID3v1Size;
+        }
+    }
+
+    if (end < kFooterSize || !file->seek(end - kFooterSize, SeekOrigin::Begin) ||
+        !APEv2ValidTag(*file)) {
+        return APEV2LIBRARY_ERROR_NO_TAG_FOUND;
+    }
+    TAPEv2Header footer{};
+    if (!readHeader(*file, footer)) {
+        return APEV2LIBRARY_ERROR;
+    }
+    for (const std::uint8_t byte : footer.Reserved) {
+        if (byte != 0) {
+            return APEV2LIBRARY_ERROR_NOT_SUPPORTED_FORMAT;
+        }
+    }
+    if (footer.Version != kVersion2 && footer.Version != kVersion1) {
+        return APEV2LIBRARY_ERROR_NOT_SUPPORTED_VERSION;
+    }
+    if ((footer.Flags & kForeignFlags) != 0) {
+        return APEV2LIBRARY_ERROR_CORRUPT;
+    }
+    // The size counts the footer itself; a smaller one would leave part of the footer behind,
+    // and one reaching before the start of the file cannot be ours.
+    const std::int64_t extent = static_cast<std::int64_t>(footer.Size) +
+                                ((footer.Flags & kHasHeader) != 0 ? kFooterSize : 0);
+    if (footer.Size < kFooterSize || extent > end) {
+        return APEV2LIBRARY_ERROR_CORRUPT;
+    }
+    const std::int64_t start = end - extent;
+
+    if (!file->setSize(start)) {
+        return APEV2LIBRARY_ERROR;
+    }
+    if (hasID3v1 &&
+        (!file->seek(start, SeekOrigin::Begin) || !file->write(id3v1.data(), id3v1.size()))) {
+        return APEV2LIBRARY_ERROR;
+    }
+    return APEV2LIBRARY_SUCCESS;
+}
+
+bool APEv2ValidTag(FileStream& TagStream) {
+    TAPEv2ID id{};
+    return TagStream.readExact(id.data(), id.size()) && id == APEv2ID;
+}

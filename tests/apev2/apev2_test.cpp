@@ -1,0 +1,210 @@
+#include "tags/apev2/APEv2Library.h"
+
+#include <gtest/gtest.h>
+#include <taglib/apefooter.h>
+#include <taglib/apetag.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/mpegfile.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "tests/id3v2/FaultyFileSystem.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using cuiyu::fromUtf8;
+using cuiyu::test::FaultyFileSystem;
+using cuiyu::test::readBytes;
+using cuiyu::test::TempDir;
+using cuiyu::test::writeBytes;
+
+std::u16string u16(const fs::path& path) {
+    return fromUtf8(path.string());
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+std::string filler(std::size_t size, char first) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(first + i % 23);
+    }
+    return bytes;
+}
+
+std::string block(std::uint32_t version, std::uint32_t size, std::uint32_t flags,
+                  const std::string& reserved = std::string(8, '\0')) {
+    return "APETAGEX" + le32(version) + le32(size) + le32(3) + le32(flags) + reserved;
+}
+
+// Items of the given size between a header (when the footer's flags say so) and a footer.
+std::string apeTag(std::size_t itemsSize, std::uint32_t flags = 0x80000000,
+                   std::uint32_t version = 2000,
+                   const std::string& reserved = std::string(8, '\0')) {
+    const auto size = static_cast<std::uint32_t>(itemsSize + 32);
+    const std::string header =
+        (flags & 0x80000000) != 0 ? block(version, size, 0xA0000000) : std::string();
+    return header + filler(itemsSize, 'i') + block(version, size, flags, reserved);
+}
+
+std::string id3v1(const std::string& title) {
+    std::string tag = "TAG" + title;
+    tag.resize(128, '\0');
+    return tag;
+}
+
+struct Case {
+    const char* name;
+    std::string before;
+    int result;
+    std::string after;  // empty: the file stays as it was
+};
+
+TEST(RemoveAPEv2FromFile, Cases) {
+    const std::string audio = "\xFF\xFB\x90\x44" + filler(1000, 'm');
+    const std::string v1 = id3v1("Hwamei song");
+    const std::string lyrics = "LYRICSBEGININDTITLYRICS" + "000015"s + "LYRICS200";
+    const std::string example = filler(9608, 'm');  // with the tag and ID3v1: 10,000 bytes
+    // A tag without header whose items hold "TAG" 128 bytes before the end of the file.
+    std::string tagInItems = apeTag(200, 0);
+    tagInItems.replace(tagInItems.size() - 128, 3, "TAG");
+    const std::vector<Case> cases = {
+        {"worked example: 10,000 bytes become 9,736", example + apeTag(200) + v1, 0, example + v1},
+        {"tag with header at the very end", audio + apeTag(200), 0, audio},
+        {"APEv1 footer without header: exactly the tag size goes",
+         audio + block(1000, 0, 0).substr(0, 32) + apeTag(100, 0, 1000), 0,
+         audio + block(1000, 0, 0).substr(0, 32)},
+        {"flags 0x80000001 (read-only)", audio + apeTag(50, 0x80000001) + v1, 0, audio + v1},
+        {"file that is nothing but the tag", apeTag(10), 0, ""},
+        {"flags 0x40000000", audio + apeTag(50, 0x40000000), 7, ""},
+        {"version 3000", audio + apeTag(50, 0x80000000, 3000), 8, ""},
+        {"reserved bytes not zero", audio + apeTag(50, 0x80000000, 2000, "\0\0\0\0\0\0\0\1"s), 9,
+         ""},
+        {"checks in order: reserved before version",
+         audio + apeTag(50, 0x40000000, 3000, "\1\0\0\0\0\0\0\0"s), 9, ""},
+        {"checks in order: version before flags", audio + apeTag(50, 0x40000000, 3000), 8, ""},
+        {"no APETAGEX", audio, 1, ""},
+        {"shorter than 32 bytes", "APETAGEX", 1, ""},
+        {"ID3v1 alone", audio + v1, 1, ""},
+        {"Lyrics3 block between the tag and ID3v1", audio + apeTag(50) + lyrics + v1, 1, ""},
+        {"TAG 128 bytes before the end, footer at the end", audio + tagInItems, 1, ""},
+        {"tag size reaching before the start of the file", filler(20, 'm') + block(2000, 400, 0), 7,
+         ""},
+        {"header reaching before the start of the file",
+         filler(20, 'm') + block(2000, 52, 0x80000000), 7, ""},
+        {"tag size too small for its own footer", audio + block(2000, 16, 0), 7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        writeBytes(path, c.before);
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path)), c.result);
+        EXPECT_EQ(readBytes(path), c.result == 0 ? c.after : c.before);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.mp3"});
+    }
+}
+
+TEST(RemoveAPEv2FromFile, WorkedExampleSizes) {
+    TempDir dir;
+    const fs::path path = dir.file("track.mp3");
+    writeBytes(path, filler(9608, 'm') + apeTag(200) + id3v1("x"));
+    ASSERT_EQ(fs::file_size(path), 10000u);
+    EXPECT_EQ(RemoveAPEv2FromFile(u16(path)), 0);
+    EXPECT_EQ(fs::file_size(path), 9736u);
+}
+
+TEST(RemoveAPEv2FromFile, MissingFileIsNotCreated) {
+    TempDir dir;
+    EXPECT_EQ(RemoveAPEv2FromFile(u16(dir.file("none.mp3"))), 0xFFFF);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(RemoveAPEv2FromFile, Failures) {
+    const std::string audio = filler(1000, 'm');
+    const std::string v1 = id3v1("Hwamei song");
+    const std::string before = audio + apeTag(200) + v1;
+    {
+        SCOPED_TRACE("not opened for writing");
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        writeBytes(path, before);
+        FaultyFileSystem files;
+        files.faults.refuseReadWrite = true;
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+        EXPECT_EQ(readBytes(path), before);
+    }
+    {
+        SCOPED_TRACE("cut fails");
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        writeBytes(path, before);
+        FaultyFileSystem files;
+        files.faults.setSizeFailPath = u16(path);
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+        EXPECT_EQ(readBytes(path), before);
+    }
+    {
+        SCOPED_TRACE("ID3v1 block cannot be written back");
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        writeBytes(path, before);
+        FaultyFileSystem files;
+        files.faults.writeFailPath = u16(path);
+        files.faults.writeBudget = 0;
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+        EXPECT_EQ(readBytes(path), audio);  // the audio is whole; only the ID3v1 block is lost
+    }
+}
+
+// The audio bytes stay as they were, and an independent reader finds the APEv2 tag gone and the
+// ID3v1 block still there.
+TEST(RemoveAPEv2FromFile, RealFilesKeepTheirAudioAndID3v1) {
+    for (const char* fixture : {"apev2/mutagen-apev2-id3v1.mp3", "apev2/mutagen-apev2.mp3"}) {
+        SCOPED_TRACE(fixture);
+        TempDir dir;
+        const fs::path path = dir.copyFixture(fixture);
+        const std::string before = readBytes(path);
+        std::size_t tagSize = 0;
+        bool hadID3v1 = false;
+        {
+            TagLib::MPEG::File file(path.c_str());
+            ASSERT_TRUE(file.hasAPETag());
+            tagSize = file.APETag()->footer()->completeTagSize();
+            hadID3v1 = file.hasID3v1Tag();
+        }
+        const std::size_t id3v1Size = hadID3v1 ? 128 : 0;
+        const std::size_t audioSize = before.size() - id3v1Size - tagSize;
+
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path)), 0);
+        EXPECT_EQ(readBytes(path),
+                  before.substr(0, audioSize) + before.substr(before.size() - id3v1Size));
+        TagLib::MPEG::File file(path.c_str());
+        EXPECT_FALSE(file.hasAPETag());
+        EXPECT_EQ(file.hasID3v1Tag(), hadID3v1);
+        if (hadID3v1) {
+            EXPECT_EQ(file.ID3v1Tag()->title(), "Hwamei song");
+        }
+    }
+}
+
+}  // namespace
