@@ -805,6 +805,27 @@ class MainWindowTest : public QObject {
         expectEnabled(true, true, true);
     }
 
+    void editCaptionInPlace() {
+        detectAndRead();
+        selectCaption(QStringLiteral("画眉.wav"));
+        const int row = selectedRow(*form_);
+        form_->ListView1->editItem(form_->ListView1->item(row, 0));
+        auto* editor = form_->ListView1->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        editor->setText(QStringLiteral("画眉鸟.wav"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // Only the caption changes (the editor hands its text over through the event loop); the
+        // file keeps its name.
+        QTRY_COMPARE(captions(*form_).at(row), QStringLiteral("画眉鸟.wav"));
+        QCOMPARE(form_->trackList().row(static_cast<std::size_t>(row)).caption,
+                 std::u16string(u"画眉鸟.wav"));
+        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
+        QVERIFY(!QFile::exists(card_->filePath(QStringLiteral("画眉鸟.wav"))));
+        // Titles are not editable.
+        QVERIFY(!(form_->ListView1->item(row, 1)->flags() & Qt::ItemIsEditable));
+        expectNoBoxes();
+    }
+
     void deleteFile() {
         detectAndRead();
         selectCaption(QStringLiteral("画眉.wav"));
