@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
 
     Form1 = new TForm1();
     Form1->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the main window ends the program, whatever other window is still open.
+    QObject::connect(Form1, &QObject::destroyed, &app, &QCoreApplication::quit);
     // The help window is created here, hidden, once it is in place.
 
     const QStringList arguments = QApplication::arguments();
