@@ -1,7 +1,6 @@
 #include "tags/id3v2/ID3v2Library.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
