@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the WMA fixtures of tests/data/wma: tiny WMA v2 files encoded by ffmpeg, some given
-# further attributes (typed values, a cover picture) by mutagen.
+# further attributes (typed values, a cover picture) by mutagen. (fuzz-*.wma are inputs found
+# by wma_fuzz, kept as they are.)
 set -euo pipefail
 out=${1:-$(dirname "$0")/../tests/data/wma}
 mkdir -p "$out"
@@ -19,6 +20,10 @@ tone() {  # tone <file> <frequency> [ffmpeg metadata options...]
 tone "$out/ffmpeg-chinese.wma" 1000 -metadata title="画眉鸟叫声" -metadata artist="百灵歌手" \
     -metadata album="鸟鸣专辑" -metadata genre="自然音"
 tone "$out/ffmpeg-no-title.wma" 700 -metadata artist="无名歌手" -metadata album="无题专辑"
+# All five content description fields; ffmpeg repeats copyright and rating in lower case and
+# puts the comment into an extended "Description".
+tone "$out/ffmpeg-description-fields.wma" 1200 -metadata title="竹鸡" -metadata artist="鸟友" \
+    -metadata copyright="版权所有" -metadata comment="清晨录音" -metadata rating="5"
 
 ffmpeg -v error -y -f lavfi -i "color=c=green:s=16x16:d=1" -frames:v 1 "$work/cover.jpg"
 tone "$work/plain.wma" 900

@@ -6,12 +6,14 @@
 // then buffers). It is built on TagLib's ASF classes; this header and its source are the only
 // files that know about TagLib.
 //
-// The editor's attribute list is one index space over all streams: first the content
+// The editor's attribute list is one index space over all streams (stream number 0 and
+// WM_ALL_STREAMS both address it; attributes are added at file level, stream 0): first the content
 // description fields that have a value (Title, Author, Copyright, Description, Rating), then
 // the extended attributes. Real files often carry an extended attribute beside a content
 // description field that differs only in letter case (ffmpeg writes both "Title" and "title");
 // such string attributes are folded into the content description field, so that setting
-// "Title" leaves no stale "title" behind for other readers.
+// "Title" leaves no stale "title" behind for other readers. A file whose header objects and
+// attribute records do not fit inside each other is not opened (NS_E_INVALID_INPUT_FORMAT).
 //
 // Picture attributes ("WM/Picture") are delivered and taken in the SDK's in-memory picture
 // layout (a packed 17-byte header of addresses and sizes, then the MIME type, description and

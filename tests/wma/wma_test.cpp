@@ -318,6 +318,7 @@ class GuardedFileSystem final : public cuiyu::FileSystem {
     bool refuseWrites = false;
     int openStreams = 0;
     int opened = 0;
+    long calls = 0;  // stream operations of all streams
 
     std::vector<std::u16string> logicalDrives() override { return native_.logicalDrives(); }
     cuiyu::DriveType driveType(const std::u16string& root) override {
@@ -350,7 +351,7 @@ class GuardedFileSystem final : public cuiyu::FileSystem {
             return nullptr;
         }
         ++opened;
-        return std::make_unique<CountedStream>(std::move(stream), openStreams);
+        return std::make_unique<CountedStream>(std::move(stream), openStreams, calls);
     }
     int lastError() const override { return native_.lastError(); }
     std::u16string errorText(int code) const override { return native_.errorText(code); }
@@ -358,17 +359,25 @@ class GuardedFileSystem final : public cuiyu::FileSystem {
   private:
     class CountedStream final : public cuiyu::FileStream {
       public:
-        CountedStream(std::unique_ptr<cuiyu::FileStream> inner, int& count)
-            : inner_(std::move(inner)), count_(count) {
+        CountedStream(std::unique_ptr<cuiyu::FileStream> inner, int& count, long& calls)
+            : inner_(std::move(inner)), count_(count), calls_(calls) {
             ++count_;
         }
         ~CountedStream() override { --count_; }
         bool seek(std::int64_t offset, cuiyu::SeekOrigin origin) override {
+            ++calls_;
             return inner_->seek(offset, origin);
         }
-        std::int64_t position() const override { return inner_->position(); }
-        std::int64_t size() override { return inner_->size(); }
+        std::int64_t position() const override {
+            ++calls_;
+            return inner_->position();
+        }
+        std::int64_t size() override {
+            ++calls_;
+            return inner_->size();
+        }
         std::size_t read(void* buffer, std::size_t count) override {
+            ++calls_;
             return inner_->read(buffer, count);
         }
         bool write(const void* buffer, std::size_t count) override {
@@ -383,6 +392,7 @@ class GuardedFileSystem final : public cuiyu::FileSystem {
       private:
         std::unique_ptr<cuiyu::FileStream> inner_;
         int& count_;
+        long& calls_;
     };
 
     cuiyu::FileSystem& native_ = cuiyu::nativeFileSystem();
@@ -414,6 +424,55 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     EXPECT_EQ(readBytes(readOnly), readOnlyBefore);
     EXPECT_EQ(fs.openStreams, 0) << "every call closes its file";
     EXPECT_EQ(fs.opened, 4) << "all file access goes through the given file system";
+}
+
+TEST(WmaFile, DamagedHeaderIsRefusedBeforeItsCountsAreWalked) {
+    // A fuzzed header whose attribute counts run far past its end: read blindly, it gives tens
+    // of thousands of empty attributes and half a million reads past the end.
+    TempDir dir;
+    const auto file = dir.copyFixture("wma/fuzz-phantom-attributes.wma");
+    const std::string before = readBytes(file);
+    GuardedFileSystem fs;
+    TWMATag tag(fs);
+    tag.SetTextFrameText(g_wszWMTitle, u"前一个");
+    EXPECT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_TRUE(tag.Frames.empty());
+    EXPECT_FALSE(tag.Loaded);
+    EXPECT_LT(fs.calls, 100);
+    tag.SetTextFrameText(g_wszWMTitle, u"不写入");
+    EXPECT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(fs.openStreams, 0);
+}
+
+TEST(WmaFile, ContentDescriptionFieldsComeFirstAndTheirCaseDuplicatesFold) {
+    REQUIRE_TOOLS();
+    TempDir dir;
+    const auto file = dir.copyFixture("wma/ffmpeg-description-fields.wma");
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    std::vector<std::pair<std::u16string, std::u16string>> frames;
+    for (const auto& frame : tag.Frames) {
+        frames.emplace_back(frame->Name, frame->GetAsText());
+    }
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"Title", u"竹鸡"},
+        {u"Author", u"鸟友"},
+        {u"Copyright", u"版权所有"},
+        {u"Description", u"清晨录音"},
+        {u"Rating", u"5"}};
+    EXPECT_EQ(frames, expected);
+
+    tag.SetTextFrameText(u"copyright", u"翠羽");
+    tag.SetTextFrameText(u"rating", u"");
+    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(exiftool(file, "Copyright"), "翠羽");
+    EXPECT_EQ(exiftool(file, "Description"), "清晨录音");
+    EXPECT_EQ(exiftool(file, "Rating"), "");
+    const std::string bytes = readBytes(file);
+    EXPECT_EQ(bytes.find(utf16le(u"版权所有")), std::string::npos);
+    EXPECT_EQ(bytes.find(utf16le(u"rating")), std::string::npos);
+    EXPECT_EQ(decodeErrors(file), "");
 }
 
 TEST(WmaFile, LargeHeaderChangesMoveTheAudioIntact) {
