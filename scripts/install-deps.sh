@@ -13,7 +13,7 @@ packages=(
   # running the GUI
   fonts-noto-cjk xdg-utils
   # tests: a display, a real FAT volume, real audio tools and tag readers
-  xvfb xauth
+  xvfb xauth xdotool
   dosfstools mtools libguestfs-tools linux-image-amd64
   ffmpeg libimage-exiftool-perl python3-mutagen python3
 )

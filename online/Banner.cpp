@@ -1,0 +1,89 @@
+#include "online/Banner.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include <utility>
+
+#include "online/Site.h"
+
+namespace cuiyu::online {
+
+namespace {
+
+// Runs in a world of its own, so the page's scripts can neither see nor disturb it. The value is
+// turned into text as it is; an element without a value gives nothing.
+constexpr char kReadMarker[] =
+    "(function () {"
+    "  var element = document.getElementById('uptag');"
+    "  if (!element) return null;"
+    "  var value = element.value;"
+    "  return (value === undefined || value === null) ? null : String(value);"
+    "})()";
+
+}  // namespace
+
+QString builtInPage() {
+    return QStringLiteral(
+        "<head><title>翠羽排序软件默认页</title><style>td{color:#fff}</style><body "
+        "leftmargin=\"2\" topmargin=\"2\" bgcolor=\"#000\" style=\"overflow: auto; "
+        "overflow-y:hidden\"><table width=\"710\"><tr><td width=\"140\" "
+        "align=\"center\"><h1>翠羽电媒</h1></td><td colspan=\"2\">  "
+        "翠羽一直致力于电媒产品的研发，无论从硬件到软件方面；我们深知客户遇到的任何问题，并提供有效"
+        "的解决方案。全国服务热线：4000-123-456。</td></tr><tr> <td align=\"center\" "
+        "width=\"140\">电媒制造专家</td></tr></table></body>");
+}
+
+void showInformationBox(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+TBanner::TBanner(QWebEngineView* WebBrowser1, NoticeSink notice)
+    : QObject(WebBrowser1), WebBrowser1_(WebBrowser1), notice_(std::move(notice)) {
+    connect(WebBrowser1_, &QWebEngineView::loadFinished, this,
+            &TBanner::WebBrowser1DocumentComplete);
+}
+
+void TBanner::WebBrowser1DocumentComplete(bool ok) {
+    if (!ok) {
+        return;
+    }
+    QPointer<TBanner> self(this);
+    WebBrowser1_->page()->runJavaScript(
+        QString::fromLatin1(kReadMarker), QWebEngineScript::ApplicationWorld,
+        [self](const QVariant& value) {
+            if (self == nullptr) {
+                return;
+            }
+            const bool newVersion =
+                value.typeId() == QMetaType::QString && value.toString() == QLatin1String("1");
+            if (newVersion && self->notice_) {
+                self->notice_(QString::fromLatin1(kNoticeTitle), QString::fromUtf8(kNoticeText));
+            }
+            if (self != nullptr) {
+                emit self->updateChecked(newVersion);
+            }
+        });
+}
+
+TBanner* attachBanner(QWebEngineView* WebBrowser1, NoticeSink notice,
+                      std::chrono::milliseconds probeBound) {
+    auto* banner = new TBanner(WebBrowser1, std::move(notice));
+    WebBrowser1->setHtml(builtInPage());
+    QObject::connect(banner->probe(), &TSiteProbe::finished, banner, [banner](bool online) {
+        if (online) {
+            banner->view()->load(QUrl(bannerPage()));
+        }
+        emit banner->bannerDecided(online);
+    });
+    banner->probe()->CheckOffline(QUrl(probeAddress()), probeBound);
+    return banner;
+}
+
+}  // namespace cuiyu::online
