@@ -13,12 +13,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <QWebEngineView>
 #include <optional>
 #include <vector>
 
 #include "app/ListView.h"
 #include "app/StatusBar.h"
+#include "app/Style.h"
+#include "app/Unit2.h"
+#include "online/Banner.h"
+#include "online/Site.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
 #include "tracklist/DriveDetection.h"
@@ -81,11 +86,13 @@ QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& captio
     return box;
 }
 
-// A button with a 20 x 20 picture beside its caption; the pictures come with the resources.
+// A button with a 20 x 20 picture beside its caption; the pictures come with the resources,
+// under the button's name.
 QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& caption, int left,
                         int top, int width, int height) {
     QPushButton* button = makeButton(parent, name, caption, left, top, width, height);
     button->setIconSize(QSize(20, 20));
+    button->setIcon(cuiyu::buttonPicture(QString::fromLatin1(name)));
     return button;
 }
 
@@ -242,8 +249,11 @@ void TForm1::FormCreate() {
     ProgressBar1->show();
     StatusBar1DrawPanel(StatusBar1, 1, StatusBar1->panelRect(1));
 
-    // The site probe and the banner page go here, before the tag objects are made; until then
-    // WebBrowser1 stays blank.
+    // The built-in page shows at once; the site probe runs meanwhile and brings the banner page
+    // when the site answers. A new-version notice is an information box centred on the screen.
+    cuiyu::online::attachBanner(WebBrowser1, [this](const QString&, const QString& text) {
+        dialogs_.information(nullptr, text);
+    });
 
     ID3v1Tag = new TID3v1Tag();
     WMATag = new TWMATag();
@@ -495,11 +505,15 @@ void TForm1::BitBtn1Click() {
 }
 
 void TForm1::BitBtn2Click() {
-    // Shows the help window, without making it modal, once the help window is in place.
+    if (Form2 != nullptr) {
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
+    }
 }
 
 void TForm1::BitBtn3Click() {
-    // Opens the maker's upgrade page with shell_.openUrl once the site address is in place.
+    shell_.openUrl(QUrl(cuiyu::online::upgradePage()));
 }
 
 void TForm1::ListView1ColumnClick(int column) {

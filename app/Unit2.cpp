@@ -105,10 +105,25 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     // A hidden window lays out its scroll box only when first shown; lay it out now so that the
     // starting position, and every wheel turn before that first showing, finds the real range.
+    // The bars' ranges and the viewport's size decide each other: repeat until neither changes.
     ensurePolished();
-    QResizeEvent layout(ScrollBox1->size(), ScrollBox1->size());
-    QCoreApplication::sendEvent(ScrollBox1, &layout);
+    for (int round = 0; round < 4; ++round) {
+        const int range = ScrollBox1->verticalScrollBar()->maximum();
+        const QSize viewport = ScrollBox1->viewport()->size();
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(ScrollBox1, &layout);
+        if (range == ScrollBox1->verticalScrollBar()->maximum() &&
+            viewport == ScrollBox1->viewport()->size()) {
+            break;
+        }
+    }
     ScrollBox1->verticalScrollBar()->setValue(kStartPosition);
+}
+
+TForm2::~TForm2() {
+    if (Form2 == this) {
+        Form2 = nullptr;
+    }
 }
 
 void TForm2::FormCreate() {

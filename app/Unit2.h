@@ -20,6 +20,9 @@ class TForm2 : public QWidget {
   public:
     // parent: the main window (the help window stays a window of its own, in front of it).
     explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+    TForm2(const TForm2&) = delete;
+    TForm2& operator=(const TForm2&) = delete;
 
     QLabel* Label1;
     QPushButton* Button1;

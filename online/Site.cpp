@@ -30,10 +30,6 @@ QString orderPage() {
     return siteAddress() + QStringLiteral("/dingdan/");
 }
 
-void openUpgradePage() {
-    QDesktopServices::openUrl(QUrl(upgradePage()));
-}
-
 void openOrderPage() {
     QDesktopServices::openUrl(QUrl(orderPage()));
 }

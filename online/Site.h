@@ -23,8 +23,7 @@ QString bannerPage();    // + "/soft/px-v100.php?up=101"
 QString upgradePage();   // + "/soft/"
 QString orderPage();     // + "/dingdan/"
 
-// Open the page in the user's default browser. Whether that worked is not looked at.
-void openUpgradePage();
+// Opens the order page in the user's default browser. Whether that worked is not looked at.
 void openOrderPage();
 
 }  // namespace cuiyu::online

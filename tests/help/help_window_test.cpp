@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,44 +15,15 @@
 
 #include <memory>
 
+#include "WheelTurns.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
 #include "online/Site.h"
 
+using cuiyu::test::saveShot;
+using cuiyu::test::turnWheel;
+
 namespace {
-
-// Counts the wheel turns that arrive from the platform, so a test knows when the turns it made
-// have been delivered.
-class WheelArrivals : public QObject {
-  public:
-    WheelArrivals() { qApp->installEventFilter(this); }
-    int count = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Wheel && event->spontaneous() && watched->isWindowType()) {
-            ++count;
-        }
-        return false;
-    }
-};
-
-// Real wheel turns from the X server (through its test extension) with the pointer over a
-// widget: notches > 0 forward, < 0 back.
-void turnWheel(QWidget* over, int notches, QPoint at = {}) {
-    static WheelArrivals arrivals;
-    if (at.isNull()) {
-        at = over->rect().center();
-    }
-    const QPoint global = over->mapToGlobal(at);
-    const int before = arrivals.count;
-    const int exitCode = QProcess::execute(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-         QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(qAbs(notches)),
-         notches > 0 ? QStringLiteral("4") : QStringLiteral("5")});
-    QCOMPARE(exitCode, 0);
-    QTRY_COMPARE(arrivals.count, before + qAbs(notches));
-    QCoreApplication::processEvents();
-}
 
 QWidget* nextTabStop(QWidget* from) {
     QWidget* next = from->nextInFocusChain();
@@ -61,14 +31,6 @@ QWidget* nextTabStop(QWidget* from) {
         next = next->nextInFocusChain();
     }
     return next;
-}
-
-void saveShot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("CUIYU_TEST_OUTPUT");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        widget->grab().save(folder + QLatin1Char('/') + name);
-    }
 }
 
 }  // namespace
@@ -143,7 +105,9 @@ class HelpWindowTest : public QObject {
 
     // Hidden at creation, at 402 with the picture's top 404 pixels above the scroll box.
     void startsAtPosition402() {
+        // Laid out already while hidden: 402 is the end of the range.
         QCOMPARE(bar()->value(), 402);
+        QCOMPARE(bar()->maximum(), 402);
         showForm();
         QCOMPARE(bar()->value(), 402);
         QCOMPARE(form_->Image1->mapTo(form_->ScrollBox1->viewport(), QPoint(0, 0)),

@@ -308,16 +308,13 @@ class OnlineTest : public QObject {
         QCOMPARE(shot.pixelColor(shot.width() - 5, shot.height() - 5), QColor(Qt::black));
     }
 
-    void linksOpenTheMakersPages() {
+    void orderLinkOpensTheOrderPage() {
         pointSiteAt(QStringLiteral("http://127.0.0.1:8080"));
         OpenedUrls opened;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
-        cuiyu::online::openUpgradePage();
         cuiyu::online::openOrderPage();
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QCOMPARE(opened.urls,
-                 (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080/soft/")),
-                              QUrl(QStringLiteral("http://127.0.0.1:8080/dingdan/"))}));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080/dingdan/"))});
     }
 };
 
