@@ -1,14 +1,16 @@
 // Draws the pictures of the window layer:
 //   make-help-picture pictures DIR   the three 20 x 20 button pictures, the program icon and the
 //                                    style's drop-down arrow
-//   make-help-picture help FILE      the 700 x 762 help picture (JPEG): the real main window,
-//                                    rendered with the program's style, with each step of use
-//                                    marked on it, the two cautions, and a player with the maker's
-//                                    statement and service number
+//   make-help-picture help FILE [CARD]
+//                                    the 700 x 762 help picture (JPEG): the real main window in
+//                                    the program's style, with the tracks of the folder CARD
+//                                    listed and each step of use marked on it; the two cautions;
+//                                    and a player with the maker's statement and service number
 // Run it through make-help-picture.sh, which builds it and writes into app/resources/.
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -22,11 +24,12 @@
 #include <QTest>
 #include <QTextOption>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
 
+#include "app/ListView.h"
 #include "app/Style.h"
 #include "app/Unit1.h"
 
@@ -192,74 +195,39 @@ bool writePictures(const QString& folder) {
 
 // --- the help picture ---------------------------------------------------------------------------
 
-// Where the controls stand in the main window's client area; used where the window does not name
-// a control (so a picture can be drawn before every control exists).
-struct Place {
-    const char* name;
-    QRect rect;
-};
-const Place kPlaces[] = {
-    {"WebBrowser1", {0, 0, 721, 105}},  {"Button1", {24, 132, 105, 25}},
-    {"ComboBox1", {135, 135, 145, 21}}, {"Button2", {289, 132, 131, 25}},
-    {"ListView1", {15, 191, 618, 280}}, {"Button3", {643, 213, 65, 25}},
-    {"Button4", {643, 258, 65, 25}},    {"Button8", {643, 299, 65, 25}},
-    {"Button5", {643, 341, 66, 25}},    {"Edit1", {78, 504, 507, 21}},
-    {"Button6", {593, 500, 103, 25}},   {"BitBtn1", {509, 541, 155, 25}},
-};
-
-QRect controlRect(QWidget* window, const char* name) {
-    if (auto* control = window->findChild<QWidget*>(QLatin1String(name))) {
-        return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
-    }
-    for (const Place& place : kPlaces) {
-        if (qstrcmp(place.name, name) == 0) {
-            return place.rect;
-        }
-    }
-    return {};
-}
-
-// Some rows in the list, so the picture shows what a read card looks like.
-void fillSampleRows(QWidget* window) {
-    auto* list = window->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-    if (list == nullptr || list->topLevelItemCount() > 0) {
-        return;
-    }
-    const char* rows[][3] = {
-        {"001竹鸡叫声.mp3", "竹鸡叫声", "翠羽电媒"},
-        {"002毛鸡.mp3", "毛鸡", "翠羽电媒"},
-        {"003野鸡-清晨.mp3", "野鸡-清晨", "翠羽电媒"},
-        {"004鹧鸪.wma", "鹧鸪", "翠羽电媒"},
-        {"005画眉.wav", "", ""},
-    };
-    for (const auto& row : rows) {
-        auto* item = new QTreeWidgetItem(list);
-        for (int c = 0; c < 3; ++c) {
-            item->setText(c, QString::fromUtf8(row[c]));
-        }
-    }
-    list->setCurrentItem(list->topLevelItem(1));
-}
-
 struct RenderedWindow {
     QImage shot;
     QHash<QString, QRect> places;  // control name -> rectangle in the client area
 };
 
-RenderedWindow renderMainWindow() {
+// The main window as the user meets it after reading a card: the built-in banner page, the
+// card's tracks listed and one of them selected.
+RenderedWindow renderMainWindow(const QString& card) {
     auto* window = new TForm1;
-    fillSampleRows(window);
     window->show();
     (void)QTest::qWaitForWindowExposed(window);
-    // Give the banner's built-in page time to draw.
+    if (!card.isEmpty()) {
+        window->openDeviceRoot(card);
+        // The folder stands in the drive box as the drive letter a card gets on Windows.
+        window->ComboBox1->setEditText(QStringLiteral("G:\\"));
+        window->ListView1->selectRow(1);
+    }
+    bool loaded = false;
+    QObject::connect(window->WebBrowser1, &QWebEngineView::loadFinished,
+                     [&loaded](bool) { loaded = true; });
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 3000) {
+    while (!loaded && wait.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    // Some more time for the page to reach the screen.
+    QTest::qWait(1500);
     RenderedWindow rendered{window->grab().toImage(), {}};
-    for (const Place& place : kPlaces) {
-        rendered.places.insert(QLatin1String(place.name), controlRect(window, place.name));
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->objectName().isEmpty()) {
+            rendered.places.insert(control->objectName(),
+                                   QRect(control->mapTo(window, QPoint(0, 0)), control->size()));
+        }
     }
     delete window;
     return rendered;
@@ -388,31 +356,39 @@ QImage composeHelp(const RenderedWindow& rendered) {
     p.drawRect(shotBox.adjusted(0, -18, 0, 0));
 
     struct Step {
-        const char* control;
+        QStringList controls;
         const char* title;
         const char* text;
     };
     const Step steps[] = {
-        {"Button1", "检测磁盘", "插好TF卡、SD卡或U盘，点击“检测可移动磁盘”。"},
-        {"Button2", "读取列表", "在下拉框中选好磁盘，点击“读取该磁盘曲目列表”。"},
-        {"Button3", "移动曲目", "选中一首曲目，用“曲目向上”“曲目向下”调整先后。"},
-        {"Button8", "修改文件名", "选中曲目后点击“改文件名”，输入新的名字。"},
-        {"Button5", "设置序号", "点击“设置序号”，把曲目直接放到想要的位置。"},
-        {"Button6", "按关键词排列", "输入鸟名关键词（用逗号隔开），点击“按关键词排列”。"},
-        {"BitBtn1", "保存", "点击“保存当前曲目列表”，新顺序写入存储卡。"},
+        {{"Button1"}, "检测磁盘", "插好TF卡、SD卡或U盘，点击“检测可移动磁盘”。"},
+        {{"ComboBox1", "Button2"}, "读取列表", "在下拉框中选好磁盘，点击“读取该磁盘曲目列表”。"},
+        {{"Button3", "Button4"}, "移动曲目", "选中一首曲目，用“曲目向上”“曲目向下”调整先后。"},
+        {{"Button8"}, "修改文件名", "选中曲目后点击“改文件名”，输入新的名字。"},
+        {{"Button5"}, "设置序号", "点击“设置序号”，把曲目直接放到想要的位置。"},
+        {{"Edit1", "Button6"},
+         "按关键词排列",
+         "输入鸟名关键词（用逗号隔开），点击“按关键词排列”。"},
+        {{"BitBtn1"}, "保存", "点击“保存当前曲目列表”，新顺序写入存储卡。"},
     };
 
     double y = 64;
     for (int i = 0; i < 7; ++i) {
-        const QRectF control = QRectF(rendered.places.value(QLatin1String(steps[i].control)));
-        if (!control.isEmpty()) {
+        for (const QString& name : steps[i].controls) {
+            const QRectF control = QRectF(rendered.places.value(name));
+            if (control.isEmpty()) {
+                std::fprintf(stderr, "no control %s in the main window\n", qPrintable(name));
+                continue;
+            }
             const QRectF onShot(shotBox.left() + control.left() * scale,
                                 shotBox.top() + control.top() * scale, control.width() * scale,
                                 control.height() * scale);
             p.setPen(QPen(QColor(0xd9, 0x30, 0x5c), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(onShot.adjusted(-2, -2, 2, 2), 3, 3);
-            drawMarker(p, onShot.topLeft() + QPointF(-3, -3), i + 1, 8);
+            if (name == steps[i].controls.first()) {
+                drawMarker(p, onShot.topLeft() + QPointF(-3, -3), i + 1, 8);
+            }
         }
         drawMarker(p, QPointF(458, y + 11), i + 1);
         p.setPen(kDeepAmethyst);
@@ -466,15 +442,15 @@ QImage composeHelp(const RenderedWindow& rendered) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3 ||
+    if (args.size() < 3 || args.size() > 4 ||
         (args[1] != QLatin1String("pictures") && args[1] != QLatin1String("help"))) {
-        std::fprintf(stderr, "usage: make-help-picture pictures DIR | help FILE.jpg\n");
+        std::fprintf(stderr, "usage: make-help-picture pictures DIR | help FILE.jpg [CARD]\n");
         return 2;
     }
     if (args[1] == QLatin1String("pictures")) {
         return writePictures(args[2]) ? 0 : 1;
     }
     cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false);
-    const QImage picture = composeHelp(renderMainWindow());
+    const QImage picture = composeHelp(renderMainWindow(args.value(3)));
     return picture.save(args[2], "JPEG", 92) ? 0 : 1;
 }

@@ -21,5 +21,8 @@ settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 mkdir -p "$settings/Cuiyu"
 printf '[Online]\nSiteAddress=http://127.0.0.1:9\n' >"$settings/Cuiyu/cuiyu-sorter.ini"
-XDG_CONFIG_HOME=$settings xvfb-run -a -s "-screen 0 1280x1024x24" "$tool" help "$resources/help.jpg"
+# The demo card's tracks fill the list.
+card=$(CUIYU_DEMO_CARD=$settings/card "$root/scripts/make-demo-card.sh")
+XDG_CONFIG_HOME=$settings xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$tool" help "$resources/help.jpg" "$card"
 echo "wrote $resources/help.jpg"
