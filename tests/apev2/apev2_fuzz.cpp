@@ -2,45 +2,29 @@
 // never grows, a failed removal leaves it as it was, and a removal keeps the bytes in front of
 // the tag and an ID3v1 block that ended the file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/Text.h"
 #include "tags/apev2/APEv2Library.h"
+#include "tests/support/ByteHelpers.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
-namespace {
-
-std::filesystem::path workFile() {
-    return std::filesystem::temp_directory_path() /
-           ("cuiyu-apev2-fuzz-" + std::to_string(::getpid()) + ".mp3");
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+using cuiyu::test::readBytes;
+using cuiyu::test::u16;
+using cuiyu::test::writeBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const cuiyu::test::TempDir dir;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto path = workFile();
-    writeFile(path, input);
+    const auto path = dir.file("track.mp3");
+    writeBytes(path, input);
 
-    const int result = RemoveAPEv2FromFile(cuiyu::fromUtf8(path.string()));
-    const std::string after = readFile(path);
+    const int result = RemoveAPEv2FromFile(u16(path));
+    const std::string after = readBytes(path);
     std::filesystem::remove(path);
     if (after.size() > input.size()) {
         std::abort();  // the file grew

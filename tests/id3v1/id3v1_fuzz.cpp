@@ -1,54 +1,37 @@
 // Feeds arbitrary bytes as a whole file to the ID3v1 reader and, on a copy, to the removal.
 // Beyond not crashing, the removal must keep every byte in front of what it cuts.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
+#include "tests/support/ByteHelpers.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
-namespace {
-
-// Files of this process in the temporary folder, removed after every input.
-std::filesystem::path workFile(const char* name) {
-    return std::filesystem::temp_directory_path() /
-           ("cuiyu-id3v1-fuzz-" + std::to_string(::getpid()) + "-" + name);
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
+using cuiyu::test::readBytes;
+using cuiyu::test::u16;
+using cuiyu::test::writeBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const cuiyu::test::TempDir dir;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto original = workFile("input.mp3");
-    const auto copy = workFile("copy.mp3");
-    writeFile(original, input);
-    writeFile(copy, input);
+    const auto original = dir.file("input.mp3");
+    const auto copy = dir.file("copy.mp3");
+    writeBytes(original, input);
+    writeBytes(copy, input);
 
     TID3v1Tag tag;
-    tag.LoadFromFile(cuiyu::fromUtf8(original.string()));
-    if (readFile(original) != input) {
+    tag.LoadFromFile(u16(original));
+    if (readBytes(original) != input) {
         std::abort();  // reading changed the file
     }
 
-    const int result = ID3v1RemoveTag(cuiyu::fromUtf8(copy.string()));
-    const std::string after = readFile(copy);
+    const int result = ID3v1RemoveTag(u16(copy));
+    const std::string after = readBytes(copy);
     std::filesystem::remove(original);
     std::filesystem::remove(copy);
     if (result == ID3V1LIBRARY_SUCCESS) {

@@ -7,6 +7,7 @@
 #include <taglib/tstring.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,21 +16,20 @@
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "tests/support/ByteHelpers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using cuiyu::test::readBytes;
 using cuiyu::test::TempDir;
+using cuiyu::test::u16;
 using cuiyu::test::writeBytes;
 
 std::string gbk(std::u16string_view text) {
     return cuiyu::encodeCodePage(text, cuiyu::kCodePageGbk);
-}
-
-std::u16string native(const std::filesystem::path& path) {
-    return cuiyu::fromUtf8(path.string());
 }
 
 std::string field(std::string bytes, std::size_t size) {
@@ -82,9 +82,9 @@ std::string lyricsBlock(const std::string& fields) {
     return block + digits(block.size(), 6) + "LYRICS200";
 }
 
-// The native file services with faults switched on at will, counting the streams still open so
-// that a test sees every path close its file.
-class FaultyFileSystem final : public cuiyu::FileSystem {
+// The native file services with faults switched on at will; the streams still open are counted
+// so that a test sees every path close its file.
+class FaultyFileSystem final : public cuiyu::test::ForwardingFileSystem {
   public:
     bool refuseOpen = false;       // no file opens
     bool refuseWriteOpen = false;  // only reading opens
@@ -92,80 +92,39 @@ class FaultyFileSystem final : public cuiyu::FileSystem {
     bool failReads = false;
     bool failWrites = false;
     bool failSetSize = false;
-    int openStreams = 0;
-    int opens = 0;
 
-    std::vector<std::u16string> logicalDrives() override { return native_.logicalDrives(); }
-    cuiyu::DriveType driveType(const std::u16string& root) override {
-        return native_.driveType(root);
+  protected:
+    int openRefusal(const std::u16string&, cuiyu::OpenMode mode) override {
+        return refuseOpen || (refuseWriteOpen && mode != cuiyu::OpenMode::Read) ? EACCES : 0;
     }
-    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
-        return native_.findFiles(folder);
-    }
-    bool fileExists(const std::u16string& path) override { return native_.fileExists(path); }
-    bool moveFile(const std::u16string& from, const std::u16string& to) override {
-        return native_.moveFile(from, to);
-    }
-    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
-        return native_.replaceFile(from, to);
-    }
-    bool deleteFile(const std::u16string& path) override { return native_.deleteFile(path); }
-    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
-        return native_.copyAttributes(from, to);
-    }
-    bool folderExists(const std::u16string& path) override { return native_.folderExists(path); }
-    bool createFolder(const std::u16string& path) override { return native_.createFolder(path); }
-    bool removeFolder(const std::u16string& path) override { return native_.removeFolder(path); }
-    int lastError() const override { return native_.lastError(); }
-    std::u16string errorText(int code) const override { return native_.errorText(code); }
-
-    std::unique_ptr<cuiyu::FileStream> openFile(const std::u16string& path,
-                                                cuiyu::OpenMode mode) override {
-        if (refuseOpen || (refuseWriteOpen && mode != cuiyu::OpenMode::Read)) {
-            return nullptr;
-        }
-        auto inner = native_.openFile(path, mode);
-        if (!inner) {
-            return nullptr;
-        }
-        ++opens;
-        return std::make_unique<Stream>(*this, std::move(inner));
+    std::unique_ptr<cuiyu::FileStream> wrapStream(
+        const std::u16string&, std::unique_ptr<cuiyu::FileStream> stream) override {
+        return std::make_unique<Stream>(*this, std::move(stream));
     }
 
   private:
-    class Stream final : public cuiyu::FileStream {
+    class Stream final : public cuiyu::test::ForwardingStream {
       public:
         Stream(FaultyFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
-            : fs_(fs), inner_(std::move(inner)) {
-            ++fs_.openStreams;
-        }
-        ~Stream() override { --fs_.openStreams; }
+            : ForwardingStream(fs, std::move(inner)), fs_(fs) {}
 
-        bool seek(std::int64_t offset, cuiyu::SeekOrigin origin) override {
-            return inner_->seek(offset, origin);
-        }
-        std::int64_t position() const override { return inner_->position(); }
-        std::int64_t size() override { return fs_.failSize ? -1 : inner_->size(); }
+        std::int64_t size() override { return fs_.failSize ? -1 : ForwardingStream::size(); }
         std::size_t read(void* buffer, std::size_t count) override {
-            return fs_.failReads ? 0 : inner_->read(buffer, count);
+            return fs_.failReads ? 0 : ForwardingStream::read(buffer, count);
         }
         bool write(const void* buffer, std::size_t count) override {
-            return !fs_.failWrites && inner_->write(buffer, count);
+            return !fs_.failWrites && ForwardingStream::write(buffer, count);
         }
         bool setSize(std::int64_t size) override {
-            return !fs_.failSetSize && inner_->setSize(size);
+            return !fs_.failSetSize && ForwardingStream::setSize(size);
         }
         bool copyFrom(cuiyu::FileStream& source, std::int64_t count) override {
-            return !fs_.failWrites && inner_->copyFrom(source, count);
+            return !fs_.failWrites && ForwardingStream::copyFrom(source, count);
         }
-        bool flush() override { return inner_->flush(); }
 
       private:
-        FaultyFileSystem& fs_;
-        std::unique_ptr<cuiyu::FileStream> inner_;
+        const FaultyFileSystem& fs_;
     };
-
-    cuiyu::FileSystem& native_ = cuiyu::nativeFileSystem();
 };
 
 using Frames = std::vector<std::pair<std::u16string, std::u16string>>;
@@ -236,9 +195,9 @@ TEST(ID3v1Read, Cases) {
         TempDir dir;
         writeBytes(dir.file("a.mp3"), c.file);
         TID3v1Tag tag;
-        EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), c.result);
+        EXPECT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3"))), c.result);
         EXPECT_EQ(tag.Loaded, c.result == 0);
-        EXPECT_EQ(tag.FileName, c.result == 0 ? native(dir.file("a.mp3")) : u"");
+        EXPECT_EQ(tag.FileName, c.result == 0 ? u16(dir.file("a.mp3")) : u"");
         EXPECT_EQ(tag.Title, c.title);
         EXPECT_EQ(tag.Comment, c.comment);
         EXPECT_EQ(tag.Revision1, c.revision1);
@@ -255,7 +214,7 @@ TEST(ID3v1Read, AllFieldsOfAChineseTag) {
                                              "2024", v11Comment(gbk(u"清晨"), 1), 12}
                                           .bytes());
     TID3v1Tag tag;
-    ASSERT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(tag.Title, u"竹鸡叫声");
     EXPECT_EQ(tag.Artist, u"山野录音");
     EXPECT_EQ(tag.Album, u"鸟鸣");
@@ -272,10 +231,10 @@ TEST(ID3v1Read, NothingOfAnEarlierFileSurvives) {
                    Record{"Song", "Bird", "Album", "2020", v11Comment("c", 5), 24}.bytes());
     writeBytes(dir.file("plain.mp3"), std::string(500, 'x'));
     TID3v1Tag tag;
-    ASSERT_EQ(tag.LoadFromFile(native(dir.file("tagged.mp3"))), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(dir.file("tagged.mp3"))), ID3V1LIBRARY_SUCCESS);
     tag.AddLyricsFrame(u"LYR")->Data = u"la";
     tag.LyricsHasTimeStamp = true;
-    EXPECT_EQ(tag.LoadFromFile(native(dir.file("plain.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(tag.LoadFromFile(u16(dir.file("plain.mp3"))), ID3V1LIBRARY_ERROR);
     EXPECT_FALSE(tag.Loaded);
     EXPECT_EQ(tag.FileName, u"");
     EXPECT_EQ(tag.Title, u"");
@@ -289,8 +248,8 @@ TEST(ID3v1Read, NothingOfAnEarlierFileSurvives) {
     EXPECT_FALSE(tag.LyricsHasTimeStamp);
     EXPECT_TRUE(tag.LyricsFrames.empty());
 
-    ASSERT_EQ(tag.LoadFromFile(native(dir.file("tagged.mp3"))), ID3V1LIBRARY_SUCCESS);
-    EXPECT_EQ(tag.LoadFromFile(native(dir.file("missing.mp3"))), ID3V1LIBRARY_ERROR_OPENING_FILE);
+    ASSERT_EQ(tag.LoadFromFile(u16(dir.file("tagged.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.LoadFromFile(u16(dir.file("missing.mp3"))), ID3V1LIBRARY_ERROR_OPENING_FILE);
     EXPECT_EQ(tag.Title, u"");
     EXPECT_EQ(tag.Artist, u"");
     EXPECT_EQ(tag.Track, 0);
@@ -343,7 +302,7 @@ TEST(ID3v1Read, FailuresCloseTheFileAndLeaveNoValues) {
         TID3v1Tag tag;
         tag.Title = u"earlier";
         tag.Track = 9;
-        EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_FALSE(tag.Loaded);
         EXPECT_EQ(tag.Title, u"");
         EXPECT_EQ(tag.Artist, u"");
@@ -506,11 +465,11 @@ TEST(ID3v1Lyrics, ReadCases) {
         writeBytes(dir.file("a.mp3"), file);
         FaultyFileSystem fs;
         TID3v1Tag tag;
-        EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(fs.openStreams, 0);
         // A failing block keeps what the tag gave.
         EXPECT_TRUE(tag.Loaded);
-        EXPECT_EQ(tag.FileName, native(dir.file("a.mp3")));
+        EXPECT_EQ(tag.FileName, u16(dir.file("a.mp3")));
         EXPECT_EQ(tag.Artist, u"Bird");
         EXPECT_EQ(tag.Track, 1);
         EXPECT_EQ(tag.Title, c.expectedTitle);
@@ -527,7 +486,7 @@ TEST(ID3v1Lyrics, ExtendedArtistAndAlbum) {
                lyricsBlock(lyricsField("EAR", "The Bird Choir") + lyricsField("EAL", "Calls")) +
                    Record("Song", "Bird", "Morning Calls").bytes());
     TID3v1Tag tag;
-    ASSERT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(tag.Artist, u"The Bird Choir");
     EXPECT_EQ(tag.Album, u"Morning Calls") << "the block's text must contain the tag's";
 }
@@ -537,7 +496,7 @@ TEST(ID3v1Lyrics, BlockInFrontOfNoTagIsStillRead) {
     writeBytes(dir.file("a.mp3"), lyricsBlock(lyricsField("IND", "110")) +
                                       Record("Song", {}, {}, {}, {}, 0, "TAX").bytes());
     TID3v1Tag tag;
-    EXPECT_EQ(tag.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3"))), ID3V1LIBRARY_ERROR);
     EXPECT_FALSE(tag.Loaded);
     EXPECT_EQ(tag.FileName, u"");
     EXPECT_EQ(framesOf(tag), (Frames{{u"IND", u"110"}}));
@@ -549,7 +508,7 @@ TEST(ID3v1Lyrics, LoadLyricsTagResult) {
     const auto load = [&](const std::string& bytes) {
         writeBytes(dir.file("a.mp3"), bytes);
         auto stream =
-            cuiyu::nativeFileSystem().openFile(native(dir.file("a.mp3")), cuiyu::OpenMode::Read);
+            cuiyu::nativeFileSystem().openFile(u16(dir.file("a.mp3")), cuiyu::OpenMode::Read);
         TID3v1Tag tag;
         return tag.LoadLyricsTag(*stream);
     };
@@ -602,8 +561,8 @@ std::pair<int, std::string> saveBlock(TID3v1Tag& tag, const std::string& before)
     writeBytes(dir.file("a.mp3"), before);
     int result = 0;
     {
-        auto stream = cuiyu::nativeFileSystem().openFile(native(dir.file("a.mp3")),
-                                                         cuiyu::OpenMode::ReadWrite);
+        auto stream =
+            cuiyu::nativeFileSystem().openFile(u16(dir.file("a.mp3")), cuiyu::OpenMode::ReadWrite);
         result = tag.LyricsTagSaveToStream(*stream);
     }
     return {result, readBytes(dir.file("a.mp3"))};
@@ -847,9 +806,9 @@ TEST(ID3v1Write, TagIsOverwrittenOrAppended) {
         FaultyFileSystem fs;
         TID3v1Tag tag;
         fillTag(tag);
-        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false, fs), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), false, fs), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), c.keptInFront + kFilledRecord);
-        EXPECT_EQ(tag.FileName, native(dir.file("a.mp3")));
+        EXPECT_EQ(tag.FileName, u16(dir.file("a.mp3")));
         EXPECT_EQ(fs.openStreams, 0);
     }
 }
@@ -858,9 +817,9 @@ TEST(ID3v1Write, MissingFileIsCreated) {
     TempDir dir;
     TID3v1Tag tag;
     fillTag(tag);
-    EXPECT_EQ(tag.SaveToFile(native(dir.file("new.mp3")), false), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(dir.file("new.mp3")), false), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(dir.file("new.mp3")), kFilledRecord);
-    EXPECT_EQ(tag.SaveToFile(native(dir.file("new2.mp3")), true), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(dir.file("new2.mp3")), true), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(dir.file("new2.mp3")),
               lyricsBlock(lyricsField("IND", "000")) + kFilledRecord);
 }
@@ -938,11 +897,11 @@ TEST(ID3v1Write, FieldBytesAndReadingBack) {
         writeBytes(dir.file("a.mp3"), audio);
         TID3v1Tag tag;
         c.set(tag);
-        ASSERT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
+        ASSERT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), audio + c.record.bytes());
 
         TID3v1Tag back;
-        ASSERT_EQ(back.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+        ASSERT_EQ(back.LoadFromFile(u16(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(back.Title, c.title);
         EXPECT_EQ(back.Comment, c.comment);
         EXPECT_EQ(back.Revision1, c.revision1);
@@ -953,7 +912,7 @@ TEST(ID3v1Write, FieldBytesAndReadingBack) {
 TEST(ID3v1Write, ChineseRoundTrip) {
     TempDir dir;
     writeBytes(dir.file("竹鸡叫声.mp3"), std::string(1000, '\x55'));
-    const std::u16string path = native(dir.file("竹鸡叫声.mp3"));
+    const std::u16string path = u16(dir.file("竹鸡叫声.mp3"));
     TID3v1Tag tag;
     tag.Title = u"竹鸡叫声";
     tag.Artist = u"翠羽电媒";
@@ -1007,12 +966,12 @@ TEST(ID3v1Write, WithLyricsBlockReplacesBlockAndTag) {
         tag.SetLyrics(u"new lyrics");
         tag.AddLyricsFrame(u"ETT")->Data = u"anything";
         tag.LyricsHasTimeStamp = true;
-        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), true, fs), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), true, fs), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), c.kept + fresh);
         EXPECT_EQ(fs.openStreams, 0);
 
         TID3v1Tag back;
-        ASSERT_EQ(back.LoadFromFile(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+        ASSERT_EQ(back.LoadFromFile(u16(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(framesOf(back),
                   (Frames{{u"IND", u"110"}, {u"LYR", u"new lyrics"}, {u"ETT", u"New"}}));
         EXPECT_EQ(back.GetLyrics(), u"new lyrics");
@@ -1029,7 +988,7 @@ TEST(ID3v1Write, OversizedBlockLeavesTheFileAsItWas) {
     TID3v1Tag tag;
     fillTag(tag);
     tag.SetLyrics(std::u16string(100000, u'a'));
-    EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), true), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), true), ID3V1LIBRARY_ERROR);
     EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
     EXPECT_EQ(tag.FileName, u"");
 }
@@ -1068,7 +1027,7 @@ TEST(ID3v1Write, Failures) {
         c.fault(fs);
         TID3v1Tag tag;
         fillTag(tag);
-        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), c.lyrics, fs), c.result);
+        EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), c.lyrics, fs), c.result);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), c.after);
         EXPECT_EQ(tag.FileName, u"");
         EXPECT_EQ(fs.openStreams, 0);
@@ -1117,7 +1076,7 @@ TEST(ID3v1Remove, Cases) {
         TempDir dir;
         writeBytes(dir.file("a.mp3"), c.before);
         FaultyFileSystem fs;
-        EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), c.after);
         EXPECT_EQ(fs.openStreams, 0);
     }
@@ -1126,12 +1085,12 @@ TEST(ID3v1Remove, Cases) {
 TEST(ID3v1Remove, SecondRemovalFindsNothing) {
     TempDir dir;
     writeBytes(dir.file("a.mp3"), "audio" + Record("Song").bytes() + Record("Older").bytes());
-    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3"))), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(dir.file("a.mp3")), "audio" + Record("Song").bytes())
         << "one call cuts one tag";
     writeBytes(dir.file("b.mp3"), "audio" + Record("Song").bytes());
-    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("b.mp3"))), ID3V1LIBRARY_SUCCESS);
-    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("b.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("b.mp3"))), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("b.mp3"))), ID3V1LIBRARY_ERROR);
     EXPECT_EQ(readBytes(dir.file("b.mp3")), "audio");
 }
 
@@ -1157,12 +1116,12 @@ TEST(ID3v1Remove, Failures) {
         writeBytes(dir.file("a.mp3"), before);
         FaultyFileSystem fs;
         c.fault(fs);
-        EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), c.result);
+        EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
         EXPECT_EQ(fs.openStreams, 0);
     }
     TempDir dir;
-    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("missing.mp3"))), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("missing.mp3"))), ID3V1LIBRARY_ERROR);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.mp3")));
 }
 
@@ -1172,9 +1131,9 @@ TEST(ID3v1Remove, FileCanBeOpenedAgainAfterABadBlock) {
         "audio" + std::string("LYRICSBEGIN00a011LYRICS200") + Record("Song").bytes();
     writeBytes(dir.file("a.mp3"), before);
     FaultyFileSystem fs;
-    EXPECT_EQ(ID3v1RemoveTag(native(dir.file("a.mp3")), fs), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), ID3V1LIBRARY_ERROR);
     EXPECT_EQ(fs.openStreams, 0);
-    EXPECT_NE(fs.openFile(native(dir.file("a.mp3")), cuiyu::OpenMode::ReadWrite), nullptr);
+    EXPECT_NE(fs.openFile(u16(dir.file("a.mp3")), cuiyu::OpenMode::ReadWrite), nullptr);
     EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
 }
 
@@ -1196,10 +1155,10 @@ TEST(ID3v1Remove, RemovalThenWritingLeavesOneTag) {
     for (const auto& [before, kept] : cases) {
         TempDir dir;
         writeBytes(dir.file("a.mp3"), before);
-        ID3v1RemoveTag(native(dir.file("a.mp3")));
+        ID3v1RemoveTag(u16(dir.file("a.mp3")));
         TID3v1Tag tag;
         fillTag(tag);
-        EXPECT_EQ(tag.SaveToFile(native(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), false), ID3V1LIBRARY_SUCCESS);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), kept + kFilledRecord);
     }
 }
@@ -1261,7 +1220,7 @@ TEST(ID3v1Interop, TagLibReadsWhatThisUnitWrites) {
         tag.Comment = c.comment;
         tag.Track = c.track;
         tag.Genre = c.genre;
-        ASSERT_EQ(tag.SaveToFile(native(path), false), ID3V1LIBRARY_SUCCESS);
+        ASSERT_EQ(tag.SaveToFile(u16(path), false), ID3V1LIBRARY_SUCCESS);
 
         TagLib::MPEG::File file(path.c_str());
         ASSERT_TRUE(file.isValid());
@@ -1294,7 +1253,7 @@ TEST(ID3v1Interop, ReadsWhatTagLibWrites) {
         ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
     }
     TID3v1Tag tag;
-    ASSERT_EQ(tag.LoadFromFile(native(path)), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(path)), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(tag.Title, u"画眉鸣叫");
     EXPECT_EQ(tag.Artist, u"林间");
     EXPECT_EQ(tag.Album, u"Birds");
@@ -1310,7 +1269,7 @@ TEST(ID3v1Interop, ReadsTheTagFfmpegWrote) {
     const auto path = dir.copyFixture("id3v1/ffmpeg-id3v1.mp3");
     const std::string before = readBytes(path);
     TID3v1Tag tag;
-    ASSERT_EQ(tag.LoadFromFile(native(path)), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(path)), ID3V1LIBRARY_SUCCESS);
     EXPECT_TRUE(tag.Loaded);
     EXPECT_EQ(tag.Title, u"Bamboo Partridge Call");
     EXPECT_EQ(tag.Artist, u"Field Recordist");
@@ -1323,10 +1282,10 @@ TEST(ID3v1Interop, ReadsTheTagFfmpegWrote) {
     EXPECT_TRUE(tag.LyricsFrames.empty());
 
     // Removal and rewriting keep the audio and the ID3v2 tag ffmpeg put in front.
-    ASSERT_EQ(ID3v1RemoveTag(native(path)), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(ID3v1RemoveTag(u16(path)), ID3V1LIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(path), before.substr(0, before.size() - 128));
     tag.Title = u"竹鸡叫声";
-    ASSERT_EQ(tag.SaveToFile(native(path), false), ID3V1LIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(path), false), ID3V1LIBRARY_SUCCESS);
     const std::string after = readBytes(path);
     EXPECT_EQ(after.substr(0, after.size() - 128), before.substr(0, before.size() - 128));
     TagLib::MPEG::File file(path.c_str());

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
-#include "tests/id3v2/FaultyFileSystem.h"
+#include "tests/support/ByteHelpers.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -25,45 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using cuiyu::fromUtf8;
+using cuiyu::test::be32;
 using cuiyu::test::FaultyFileSystem;
+using cuiyu::test::filler;
+using cuiyu::test::le32;
+using cuiyu::test::le64;
+using cuiyu::test::namesIn;
 using cuiyu::test::readBytes;
 using cuiyu::test::TempDir;
+using cuiyu::test::u16;
 using cuiyu::test::writeBytes;
-
-std::u16string u16(const fs::path& path) {
-    return fromUtf8(path.string());
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-            static_cast<char>(v >> 24)};
-}
-
-std::string be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::string le64(std::uint64_t v) {
-    return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
-}
-
-std::string filler(std::size_t size, char first) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(first + i % 23);
-    }
-    return bytes;
-}
 
 // An ID3v2 tag: header with the given version, flags and raw size bytes, then the body.
 std::string id3Tag(int version, int flags, std::string sizeBytes, const std::string& body) {

@@ -10,6 +10,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "tests/support/ForwardingFileSystem.h"
 #include "tracklist/TagReader.h"
 #include "tracklist/TrackList.h"
 
@@ -49,7 +50,7 @@ class FakeTagReader final : public TrackTagReader {
     }
 };
 
-class ListedFileSystem final : public FileSystem {
+class ListedFileSystem final : public ForwardingFileSystem {
   public:
     std::optional<std::vector<std::u16string>> names;
     std::vector<std::u16string> searchedFolders;
@@ -58,31 +59,6 @@ class ListedFileSystem final : public FileSystem {
         searchedFolders.push_back(folder);
         return names;
     }
-
-    std::vector<std::u16string> logicalDrives() override { return real().logicalDrives(); }
-    DriveType driveType(const std::u16string& root) override { return real().driveType(root); }
-    bool fileExists(const std::u16string& path) override { return real().fileExists(path); }
-    bool moveFile(const std::u16string& from, const std::u16string& to) override {
-        return real().moveFile(from, to);
-    }
-    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
-        return real().replaceFile(from, to);
-    }
-    bool deleteFile(const std::u16string& path) override { return real().deleteFile(path); }
-    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
-        return real().copyAttributes(from, to);
-    }
-    bool folderExists(const std::u16string& path) override { return real().folderExists(path); }
-    bool createFolder(const std::u16string& path) override { return real().createFolder(path); }
-    bool removeFolder(const std::u16string& path) override { return real().removeFolder(path); }
-    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
-        return real().openFile(path, mode);
-    }
-    int lastError() const override { return nativeFileSystem().lastError(); }
-    std::u16string errorText(int code) const override { return nativeFileSystem().errorText(code); }
-
-  private:
-    static FileSystem& real() { return nativeFileSystem(); }
 };
 
 inline std::vector<std::u16string> captions(const TrackList& list) {

@@ -4,25 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "platform/Text.h"
+#include "tests/support/ByteHelpers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using cuiyu::fromUtf8;
 using cuiyu::test::readBytes;
 using cuiyu::test::runCommand;
 using cuiyu::test::TempDir;
-
-std::u16string pathOf(const std::filesystem::path& path) {
-    return fromUtf8(path.string());
-}
+using cuiyu::test::u16;
 
 std::string quoted(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
@@ -86,7 +85,7 @@ std::string utf16le(std::u16string_view text) {
 
 TEST(WmaFile, LoadsTitleAndAuthorOfAnFfmpegFileOnce) {
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
+    ASSERT_EQ(tag.LoadFromFile(u16(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
               WMATAGLIBRARY_SUCCESS);
     EXPECT_TRUE(tag.Loaded);
     EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), u"画眉鸟叫声");
@@ -106,7 +105,7 @@ TEST(WmaFile, LoadsTitleAndAuthorOfAnFfmpegFileOnce) {
 
 TEST(WmaFile, TypedAttributesReadAsTheirNumbers) {
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(cuiyu::test::fixturePath("wma/mutagen-typed.wma"))),
+    ASSERT_EQ(tag.LoadFromFile(u16(cuiyu::test::fixturePath("wma/mutagen-typed.wma"))),
               WMATAGLIBRARY_SUCCESS);
     const std::vector<std::pair<std::u16string, std::u16string>> cases = {
         {u"Title", u"大写标题"},  // stored as "TITLE"
@@ -130,9 +129,9 @@ TEST(WmaFile, TypedAttributesReadAsTheirNumbers) {
 TEST(WmaFile, MissingPathLeavesThePreviousFrames) {
     TempDir dir;
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
+    ASSERT_EQ(tag.LoadFromFile(u16(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
               WMATAGLIBRARY_SUCCESS);
-    const std::u16string missing = pathOf(dir.file("gone.wma"));
+    const std::u16string missing = u16(dir.file("gone.wma"));
     EXPECT_EQ(tag.LoadFromFile(missing), WMATAGLIBRARY_ERROR_FILENOTFOUND);
     EXPECT_EQ(tag.FileName, missing);
     EXPECT_FALSE(tag.Loaded);
@@ -160,7 +159,7 @@ TEST(WmaFile, EachLoadStartsAfresh) {
         SCOPED_TRACE(c.what);
         const auto path =
             c.fixture.empty() ? dir.file("fake.wma") : cuiyu::test::fixturePath(c.fixture);
-        EXPECT_EQ(tag.LoadFromFile(pathOf(path)), WMATAGLIBRARY_SUCCESS);
+        EXPECT_EQ(tag.LoadFromFile(u16(path)), WMATAGLIBRARY_SUCCESS);
         EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), c.title);
         EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMAuthor), c.author);
     }
@@ -171,11 +170,11 @@ TEST(WmaFile, StampingTitleAuthorAlbumShowsInOtherReaders) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/ffmpeg-chinese.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     tag.SetTextFrameText(g_wszWMAuthor, u"翠羽电媒");
     tag.SetTextFrameText(g_wszWMTitle, u"01画眉");
     tag.SetTextFrameText(g_wszWMAlbumTitle, u"翠羽整理");
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
 
     auto tags = ffprobeTags(file);
     EXPECT_EQ(tags["title"], "01画眉");
@@ -191,7 +190,7 @@ TEST(WmaFile, StampingTitleAuthorAlbumShowsInOtherReaders) {
     EXPECT_EQ(decodeErrors(file), "");
 
     TWMATag again;
-    ASSERT_EQ(again.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(again.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(again.ReadFrameByNameAsText(u"title"), u"01画眉");
     EXPECT_EQ(again.ReadFrameByNameAsText(u"author"), u"翠羽电媒");
 }
@@ -201,9 +200,9 @@ TEST(WmaFile, EmptyTitleRemovesEveryTitle) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/ffmpeg-chinese.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     tag.SetTextFrameText(g_wszWMTitle, u"");
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(ffprobeTags(file).count("title"), 0u);
     EXPECT_EQ(exiftool(file, "Title"), "");
     EXPECT_EQ(readBytes(file).find(utf16le(u"画眉鸟叫声")), std::string::npos);
@@ -216,10 +215,10 @@ TEST(WmaFile, SavingOneFilesAttributesIntoAnotherReplacesItsOwn) {
     TempDir dir;
     const auto target = dir.copyFixture("wma/ffmpeg-no-title.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
+    ASSERT_EQ(tag.LoadFromFile(u16(cuiyu::test::fixturePath("wma/ffmpeg-chinese.wma"))),
               WMATAGLIBRARY_SUCCESS);
     tag.SetTextFrameText(g_wszWMTitle, u"新标题");
-    ASSERT_EQ(tag.SaveToFile(pathOf(target)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(target)), WMATAGLIBRARY_SUCCESS);
     const auto tags = ffprobeTags(target);
     const std::map<std::string, std::string> expected = {
         {"title", "新标题"}, {"artist", "百灵歌手"}, {"album", "鸟鸣专辑"}, {"genre", "自然音"}};
@@ -233,12 +232,12 @@ TEST(WmaFile, TypedAttributesSurviveASave) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/mutagen-typed.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     std::vector<std::tuple<std::u16string, WMT_ATTR_DATATYPE, std::vector<std::uint8_t>>> before;
     for (const auto& frame : tag.Frames) {
         before.emplace_back(frame->Name, frame->Format, frame->Stream.Bytes());
     }
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
 
     const auto tags = ffprobeTags(file);
     EXPECT_EQ(tags.at("title"), "大写标题");
@@ -248,7 +247,7 @@ TEST(WmaFile, TypedAttributesSurviveASave) {
     EXPECT_EQ(decodeErrors(file), "");
 
     TWMATag again;
-    ASSERT_EQ(again.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(again.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     std::vector<std::tuple<std::u16string, WMT_ATTR_DATATYPE, std::vector<std::uint8_t>>> after;
     for (const auto& frame : again.Frames) {
         after.emplace_back(frame->Name, frame->Format, frame->Stream.Bytes());
@@ -266,7 +265,7 @@ TEST(WmaFile, CoverPictureStaysByteIdentical) {
     ASSERT_GT(original.size(), 100u);
 
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     int picture = -1;
     for (const auto& frame : tag.Frames) {
         if (frame->Name == g_wszWMPicture) {
@@ -284,7 +283,7 @@ TEST(WmaFile, CoverPictureStaysByteIdentical) {
     EXPECT_EQ(type, 3);
 
     tag.SetTextFrameText(g_wszWMTitle, u"07画眉");
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(runCommand("exiftool -b -Picture " + quoted(file)), original);
     EXPECT_EQ(exiftool(file, "PictureMIMEType"), "image/jpeg");
     EXPECT_EQ(exiftool(file, "PictureDescription"), "封面");
@@ -296,14 +295,14 @@ TEST(WmaFile, UnreadablePictureBlockIsWrittenUnchanged) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/ffmpeg-no-title.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     TWMATagFrame* frame = tag.AddFrame(g_wszWMPicture);
     const std::uint8_t shortBlock[] = {9, 8, 7, 6, 5};
     frame->Format = WMT_TYPE_BINARY;
     frame->Stream.Write(shortBlock, sizeof shortBlock);
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     TWMATag again;
-    ASSERT_EQ(again.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(again.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     ASSERT_FALSE(again.Frames.empty());
     const TWMATagFrame& back = *again.Frames.back();
     EXPECT_EQ(back.Name, g_wszWMPicture);
@@ -312,90 +311,47 @@ TEST(WmaFile, UnreadablePictureBlockIsWrittenUnchanged) {
               std::vector<std::uint8_t>(std::begin(shortBlock), std::end(shortBlock)));
 }
 
-// The native file system, with write access refused where asked, counting the open streams.
-class GuardedFileSystem final : public cuiyu::FileSystem {
+// The native file system, with write access refused where asked, counting the open streams and
+// the calls that read or look at a stream.
+class GuardedFileSystem final : public cuiyu::test::ForwardingFileSystem {
   public:
     bool refuseWrites = false;
-    int openStreams = 0;
-    int opened = 0;
-    long calls = 0;  // stream operations of all streams
+    long calls = 0;  // seek, position, size and read calls of all streams
 
-    std::vector<std::u16string> logicalDrives() override { return native_.logicalDrives(); }
-    cuiyu::DriveType driveType(const std::u16string& root) override {
-        return native_.driveType(root);
+  protected:
+    int openRefusal(const std::u16string&, cuiyu::OpenMode mode) override {
+        return refuseWrites && mode != cuiyu::OpenMode::Read ? EACCES : 0;
     }
-    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
-        return native_.findFiles(folder);
+    std::unique_ptr<cuiyu::FileStream> wrapStream(
+        const std::u16string&, std::unique_ptr<cuiyu::FileStream> stream) override {
+        return std::make_unique<CountedStream>(*this, std::move(stream));
     }
-    bool fileExists(const std::u16string& path) override { return native_.fileExists(path); }
-    bool moveFile(const std::u16string& from, const std::u16string& to) override {
-        return native_.moveFile(from, to);
-    }
-    bool replaceFile(const std::u16string& from, const std::u16string& to) override {
-        return native_.replaceFile(from, to);
-    }
-    bool deleteFile(const std::u16string& path) override { return native_.deleteFile(path); }
-    bool copyAttributes(const std::u16string& from, const std::u16string& to) override {
-        return native_.copyAttributes(from, to);
-    }
-    bool folderExists(const std::u16string& path) override { return native_.folderExists(path); }
-    bool createFolder(const std::u16string& path) override { return native_.createFolder(path); }
-    bool removeFolder(const std::u16string& path) override { return native_.removeFolder(path); }
-    std::unique_ptr<cuiyu::FileStream> openFile(const std::u16string& path,
-                                                cuiyu::OpenMode mode) override {
-        if (refuseWrites && mode != cuiyu::OpenMode::Read) {
-            return nullptr;
-        }
-        auto stream = native_.openFile(path, mode);
-        if (!stream) {
-            return nullptr;
-        }
-        ++opened;
-        return std::make_unique<CountedStream>(std::move(stream), openStreams, calls);
-    }
-    int lastError() const override { return native_.lastError(); }
-    std::u16string errorText(int code) const override { return native_.errorText(code); }
 
   private:
-    class CountedStream final : public cuiyu::FileStream {
+    class CountedStream final : public cuiyu::test::ForwardingStream {
       public:
-        CountedStream(std::unique_ptr<cuiyu::FileStream> inner, int& count, long& calls)
-            : inner_(std::move(inner)), count_(count), calls_(calls) {
-            ++count_;
-        }
-        ~CountedStream() override { --count_; }
+        CountedStream(GuardedFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
+            : ForwardingStream(fs, std::move(inner)), calls_(fs.calls) {}
         bool seek(std::int64_t offset, cuiyu::SeekOrigin origin) override {
             ++calls_;
-            return inner_->seek(offset, origin);
+            return ForwardingStream::seek(offset, origin);
         }
         std::int64_t position() const override {
             ++calls_;
-            return inner_->position();
+            return ForwardingStream::position();
         }
         std::int64_t size() override {
             ++calls_;
-            return inner_->size();
+            return ForwardingStream::size();
         }
         std::size_t read(void* buffer, std::size_t count) override {
             ++calls_;
-            return inner_->read(buffer, count);
+            return ForwardingStream::read(buffer, count);
         }
-        bool write(const void* buffer, std::size_t count) override {
-            return inner_->write(buffer, count);
-        }
-        bool setSize(std::int64_t size) override { return inner_->setSize(size); }
-        bool copyFrom(cuiyu::FileStream& source, std::int64_t count) override {
-            return inner_->copyFrom(source, count);
-        }
-        bool flush() override { return inner_->flush(); }
 
       private:
-        std::unique_ptr<cuiyu::FileStream> inner_;
-        int& count_;
         long& calls_;
     };
-
-    cuiyu::FileSystem& native_ = cuiyu::nativeFileSystem();
 };
 
 TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
@@ -407,20 +363,20 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     GuardedFileSystem fs;
 
     TWMATag tag(fs);
-    ASSERT_EQ(tag.LoadFromFile(pathOf(readOnly)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), u"画眉鸟叫声");
     tag.SetTextFrameText(g_wszWMTitle, u"换了");
     // The editor's refusals are not the unit's failures; the files just stay as they were.
-    EXPECT_EQ(tag.SaveToFile(pathOf(notWma)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(notWma)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(notWma), std::string(5000, 'x'));
     EXPECT_EQ(fs.openStreams, 0);
 
     fs.refuseWrites = true;
     TWMATag second(fs);
-    ASSERT_EQ(second.LoadFromFile(pathOf(readOnly)), WMATAGLIBRARY_SUCCESS)
+    ASSERT_EQ(second.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS)
         << "a read-only file is still read";
     EXPECT_EQ(second.ReadFrameByNameAsText(g_wszWMTitle), u"画眉鸟叫声");
-    EXPECT_EQ(tag.SaveToFile(pathOf(readOnly)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(readOnly), readOnlyBefore);
     EXPECT_EQ(fs.openStreams, 0) << "every call closes its file";
     EXPECT_EQ(fs.opened, 4) << "all file access goes through the given file system";
@@ -435,12 +391,12 @@ TEST(WmaFile, DamagedHeaderIsRefusedBeforeItsCountsAreWalked) {
     GuardedFileSystem fs;
     TWMATag tag(fs);
     tag.SetTextFrameText(g_wszWMTitle, u"前一个");
-    EXPECT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_TRUE(tag.Frames.empty());
     EXPECT_FALSE(tag.Loaded);
     EXPECT_LT(fs.calls, 100);
     tag.SetTextFrameText(g_wszWMTitle, u"不写入");
-    EXPECT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(readBytes(file), before);
     EXPECT_EQ(fs.openStreams, 0);
 }
@@ -450,7 +406,7 @@ TEST(WmaFile, ContentDescriptionFieldsComeFirstAndTheirCaseDuplicatesFold) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/ffmpeg-description-fields.wma");
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     std::vector<std::pair<std::u16string, std::u16string>> frames;
     for (const auto& frame : tag.Frames) {
         frames.emplace_back(frame->Name, frame->GetAsText());
@@ -465,7 +421,7 @@ TEST(WmaFile, ContentDescriptionFieldsComeFirstAndTheirCaseDuplicatesFold) {
 
     tag.SetTextFrameText(u"copyright", u"翠羽");
     tag.SetTextFrameText(u"rating", u"");
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(exiftool(file, "Copyright"), "翠羽");
     EXPECT_EQ(exiftool(file, "Description"), "清晨录音");
     EXPECT_EQ(exiftool(file, "Rating"), "");
@@ -499,12 +455,12 @@ TEST(WmaFile, LargeHeaderChangesMoveTheAudioIntact) {
         byte = static_cast<std::uint8_t>(random());
     }
     TWMATag tag;
-    ASSERT_EQ(tag.LoadFromFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     TWMATagFrame* frame = tag.AddFrame(g_wszWMPicture);
     TWMAMemoryStream picture;
     picture.Write(big.data(), big.size());
     ASSERT_TRUE(tag.SetCoverArtFrame(frame->Index, picture, u"image/png", 3, u""));
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_GT(readBytes(file).size(), original.size() + big.size());
     EXPECT_EQ(decodeErrors(file), "");
     EXPECT_EQ(runCommand("ffmpeg -nostdin -v error -i " + quoted(file) + " -f hash -"), audioHash);
@@ -512,7 +468,7 @@ TEST(WmaFile, LargeHeaderChangesMoveTheAudioIntact) {
     EXPECT_EQ(extracted, std::string(big.begin(), big.end()));
 
     ASSERT_TRUE(tag.DeleteFrame(frame->Index));
-    ASSERT_EQ(tag.SaveToFile(pathOf(file)), WMATAGLIBRARY_SUCCESS);
+    ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
     EXPECT_LT(readBytes(file).size(), original.size() + 1000);
     EXPECT_EQ(decodeErrors(file), "");
     EXPECT_EQ(runCommand("ffmpeg -nostdin -v error -i " + quoted(file) + " -f hash -"), audioHash);

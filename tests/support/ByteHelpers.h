@@ -1,0 +1,52 @@
+#pragma once
+// Small helpers for tests that build files byte by byte and look at the folder afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/Text.h"
+
+namespace cuiyu::test {
+
+// A path as the program's text type.
+inline std::u16string u16(const std::filesystem::path& path) {
+    return fromUtf8(path.string());
+}
+
+// The names of everything in the folder (files and folders), sorted.
+inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+inline std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+inline std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+inline std::string le64(std::uint64_t v) {
+    return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
+}
+
+// Bytes that are not all alike, so that a shifted or misplaced stretch shows: first, first + 1,
+// ... first + 22, and again.
+inline std::string filler(std::size_t size, char first) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(first + i % 23);
+    }
+    return bytes;
+}
+
+}  // namespace cuiyu::test
