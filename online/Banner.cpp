@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -75,7 +76,14 @@ void TBanner::WebBrowser1DocumentComplete(bool ok) {
 TBanner* attachBanner(QWebEngineView* WebBrowser1, NoticeSink notice,
                       std::chrono::milliseconds probeBound) {
     auto* banner = new TBanner(WebBrowser1, std::move(notice));
-    WebBrowser1->setHtml(builtInPage());
+    // The first page starts the web engine, which takes a while: the window's creation does not
+    // wait for it, the built-in page follows on the event loop's first turn (unless the banner
+    // page has already been asked for).
+    QTimer::singleShot(0, banner, [banner] {
+        if (!banner->probe()->online()) {
+            banner->view()->setHtml(builtInPage());
+        }
+    });
     QObject::connect(banner->probe(), &TSiteProbe::finished, banner, [banner](bool online) {
         if (online) {
             banner->view()->load(QUrl(bannerPage()));

@@ -58,8 +58,9 @@ class TBanner : public QObject {
     TSiteProbe probe_;
 };
 
-// The main window's probe-and-banner step: shows the built-in page in WebBrowser1 at once, starts
-// the one probe of the site, and moves on to the banner page when the site answers. Every
+// The main window's probe-and-banner step: starts the one probe of the site, shows the built-in
+// page in WebBrowser1 as soon as the event loop runs, and moves on to the banner page when the
+// site answers. Every
 // completed load then checks for a new version. Returns the banner (owned by WebBrowser1).
 TBanner* attachBanner(QWebEngineView* WebBrowser1, NoticeSink notice = showInformationBox,
                       std::chrono::milliseconds probeBound = kProbeBound);
