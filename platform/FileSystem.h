@@ -78,7 +78,8 @@ class FileSystem {
     // Only an empty folder goes.
     virtual bool removeFolder(const std::u16string& path) = 0;
 
-    // nullptr when the file cannot be opened; lastError() tells why.
+    // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
+    // a read-only file, as deleteFile does.
     virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
 
     // The system's code of this thread's last failed operation (errno or GetLastError).

@@ -183,6 +183,13 @@ class PosixFileStream final : public FileStream {
     std::int64_t position_ = 0;
 };
 
+// A file nobody may write carries the read-only attribute (that is how vfat shows it). Such a
+// file is neither deleted, replaced nor opened for writing, as on the players' home platform:
+// unlink() and rename() look only at the folder's rights, and root's open() at none.
+bool isReadOnlyFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -299,11 +306,8 @@ class PosixFileSystem final : public FileSystem {
 
     bool replaceFile(const std::u16string& from, const std::u16string& to) override {
         const std::string target = nativePath(to);
-        // A read-only file is not replaced either, as on the players' home platform; rename()
-        // alone would put the new file in its place.
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        if (::lstat(target.c_str(), &st) == 0 && isReadOnlyFile(st)) {
             errno = EACCES;
             return fail();
         }
@@ -316,9 +320,7 @@ class PosixFileSystem final : public FileSystem {
         if (::lstat(native.c_str(), &st) != 0) {
             return fail();
         }
-        // A file nobody may write carries the read-only attribute (that is how vfat shows it);
-        // such a file is protected from deletion, as on the players' home platform.
-        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        if (isReadOnlyFile(st)) {
             errno = EACCES;
             return fail();
         }
@@ -366,7 +368,17 @@ class PosixFileSystem final : public FileSystem {
                 flags |= O_RDWR | O_CREAT | O_EXCL;
                 break;
         }
-        const int fd = ::open(nativePath(path).c_str(), flags, 0666);
+        const std::string native = nativePath(path);
+        if (mode == OpenMode::ReadWrite || mode == OpenMode::Create) {
+            // Looked at before the open, since Create's O_TRUNC would already empty the file.
+            struct stat st {};
+            if (::stat(native.c_str(), &st) == 0 && isReadOnlyFile(st)) {
+                errno = EACCES;
+                fail();
+                return nullptr;
+            }
+        }
+        const int fd = ::open(native.c_str(), flags, 0666);
         if (fd < 0) {
             fail();
             return nullptr;

@@ -132,6 +132,15 @@ TEST(RemoveAPEv2FromFile, Failures) {
         EXPECT_EQ(readBytes(path), before);
     }
     {
+        SCOPED_TRACE("read-only file");
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        writeBytes(path, before);
+        cuiyu::test::makeReadOnly(path);
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path)), 0xFFFF);
+        EXPECT_EQ(readBytes(path), before);
+    }
+    {
         SCOPED_TRACE("cut fails");
         TempDir dir;
         const fs::path path = dir.file("track.mp3");

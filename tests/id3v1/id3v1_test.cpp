@@ -1001,14 +1001,17 @@ TEST(ID3v1Write, Failures) {
         bool lyrics;
         int result;
         std::string after;
+        bool readOnlyFile = false;
     };
     const Case cases[] = {
         {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, false,
          ID3V1LIBRARY_ERROR_OPENING_FILE, before},
         {"cannot be opened, with block", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, true,
          ID3V1LIBRARY_ERROR_OPENING_FILE, before},
-        {"read-only", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; }, true,
+        {"write access refused", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; }, true,
          ID3V1LIBRARY_ERROR_OPENING_FILE, before},
+        {"read-only file", [](FaultyFileSystem&) {}, false, ID3V1LIBRARY_ERROR_OPENING_FILE, before,
+         true},
         {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, false,
          ID3V1LIBRARY_ERROR_READING_FILE, before},
         {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, false,
@@ -1023,6 +1026,9 @@ TEST(ID3v1Write, Failures) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeBytes(dir.file("a.mp3"), before);
+        if (c.readOnlyFile) {
+            cuiyu::test::makeReadOnly(dir.file("a.mp3"));
+        }
         FaultyFileSystem fs;
         c.fault(fs);
         TID3v1Tag tag;
@@ -1100,12 +1106,14 @@ TEST(ID3v1Remove, Failures) {
         const char* name;
         void (*fault)(FaultyFileSystem&);
         int result;
+        bool readOnlyFile = false;
     };
     const Case cases[] = {
         {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; },
          ID3V1LIBRARY_ERROR_OPENING_FILE},
-        {"read-only", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; },
+        {"write access refused", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; },
          ID3V1LIBRARY_ERROR_OPENING_FILE},
+        {"read-only file", [](FaultyFileSystem&) {}, ID3V1LIBRARY_ERROR_OPENING_FILE, true},
         {"cannot be cut", [](FaultyFileSystem& fs) { fs.failSetSize = true; }, ID3V1LIBRARY_ERROR},
         {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, ID3V1LIBRARY_ERROR},
         {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, ID3V1LIBRARY_ERROR},
@@ -1114,6 +1122,9 @@ TEST(ID3v1Remove, Failures) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeBytes(dir.file("a.mp3"), before);
+        if (c.readOnlyFile) {
+            cuiyu::test::makeReadOnly(dir.file("a.mp3"));
+        }
         FaultyFileSystem fs;
         c.fault(fs);
         EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), c.result);

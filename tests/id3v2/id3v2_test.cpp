@@ -286,14 +286,27 @@ TEST(ID3v2RemoveTag, RewrittenFileKeepsItsPermissions) {
 }
 
 TEST(ID3v2RemoveTag, ReadOnlyFileIsRefusedAndKept) {
-    TempDir dir;
-    const fs::path path = dir.file("track.mp3");
-    const std::string tagged = smallTag(20) + "audio";
-    writeBytes(path, tagged);
-    ::chmod(path.c_str(), 0444);
-    EXPECT_EQ(ID3v2RemoveTag(u16(path)), EACCES);
-    EXPECT_EQ(readBytes(path), tagged);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.mp3"});
+    const struct {
+        const char* name;
+        std::string tagged;
+        int result;
+    } cases[] = {
+        // The rewrite through a temporary file stops at the replace.
+        {"track.mp3", smallTag(20) + "audio", EACCES},
+        // The in-place cut of a container stops at the open.
+        {"track.wav", riff(kFmt + kAudio + riffChunk("id3 ", smallTag(40))),
+         ID3V2LIBRARY_ERROR_OPENING_FILE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.file(c.name);
+        writeBytes(path, c.tagged);
+        ::chmod(path.c_str(), 0444);
+        EXPECT_EQ(ID3v2RemoveTag(u16(path)), c.result);
+        EXPECT_EQ(readBytes(path), c.tagged);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{c.name});
+    }
 }
 
 TEST(ID3v2RemoveTag, UnwritableFolderLeavesTheFile) {

@@ -131,6 +131,28 @@ TEST_F(NativeFileSystem, OpenModesNeverDestroyWhatTheyShouldNot) {
     EXPECT_EQ(readBytes(dir.file("there")), "");
 }
 
+// Root may open any file for writing; the read-only attribute must hold all the same.
+TEST_F(NativeFileSystem, ReadOnlyFileIsOpenedOnlyForReading) {
+    writeBytes(dir.file("locked.mp3"), "keep");
+    fs::permissions(dir.file("locked.mp3"), fs::perms::owner_read | fs::perms::others_read);
+    for (const OpenMode mode : {OpenMode::ReadWrite, OpenMode::Create}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_EQ(files.openFile(path("locked.mp3"), mode), nullptr);
+        EXPECT_EQ(files.lastError(), EACCES);
+        EXPECT_EQ(readBytes(dir.file("locked.mp3")), "keep");
+    }
+    auto reader = files.openFile(path("locked.mp3"), OpenMode::Read);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->size(), 4);
+
+    // A writable file still opens, and a missing one is still made.
+    writeBytes(dir.file("open.mp3"), "data");
+    fs::permissions(dir.file("open.mp3"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(files.openFile(path("open.mp3"), OpenMode::ReadWrite));
+    EXPECT_TRUE(files.openFile(path("new.mp3"), OpenMode::Create));
+    EXPECT_TRUE(fs::exists(dir.file("new.mp3")));
+}
+
 TEST_F(NativeFileSystem, CopyBetweenStreamsAndWithinOneFile) {
     std::string big(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < big.size(); ++i) {

@@ -25,6 +25,15 @@ inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// Takes every write bit away: the read-only attribute, as a FAT volume shows it.
+inline void makeReadOnly(const std::filesystem::path& file) {
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
 inline std::string le32(std::uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
             static_cast<char>(v >> 24)};

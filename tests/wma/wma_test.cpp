@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <random>
@@ -311,17 +310,12 @@ TEST(WmaFile, UnreadablePictureBlockIsWrittenUnchanged) {
               std::vector<std::uint8_t>(std::begin(shortBlock), std::end(shortBlock)));
 }
 
-// The native file system, with write access refused where asked, counting the open streams and
-// the calls that read or look at a stream.
-class GuardedFileSystem final : public cuiyu::test::ForwardingFileSystem {
+// The native file system, counting the open streams and the calls that read or look at a stream.
+class CountingFileSystem final : public cuiyu::test::ForwardingFileSystem {
   public:
-    bool refuseWrites = false;
     long calls = 0;  // seek, position, size and read calls of all streams
 
   protected:
-    int openRefusal(const std::u16string&, cuiyu::OpenMode mode) override {
-        return refuseWrites && mode != cuiyu::OpenMode::Read ? EACCES : 0;
-    }
     std::unique_ptr<cuiyu::FileStream> wrapStream(
         const std::u16string&, std::unique_ptr<cuiyu::FileStream> stream) override {
         return std::make_unique<CountedStream>(*this, std::move(stream));
@@ -330,7 +324,7 @@ class GuardedFileSystem final : public cuiyu::test::ForwardingFileSystem {
   private:
     class CountedStream final : public cuiyu::test::ForwardingStream {
       public:
-        CountedStream(GuardedFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
+        CountedStream(CountingFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
             : ForwardingStream(fs, std::move(inner)), calls_(fs.calls) {}
         bool seek(std::int64_t offset, cuiyu::SeekOrigin origin) override {
             ++calls_;
@@ -359,8 +353,9 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     const auto notWma = dir.file("fake.wma");
     cuiyu::test::writeBytes(notWma, std::string(5000, 'x'));
     const auto readOnly = dir.copyFixture("wma/ffmpeg-chinese.wma", "read-only.wma");
+    cuiyu::test::makeReadOnly(readOnly);
     const std::string readOnlyBefore = readBytes(readOnly);
-    GuardedFileSystem fs;
+    CountingFileSystem fs;
 
     TWMATag tag(fs);
     ASSERT_EQ(tag.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS);
@@ -371,7 +366,6 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     EXPECT_EQ(readBytes(notWma), std::string(5000, 'x'));
     EXPECT_EQ(fs.openStreams, 0);
 
-    fs.refuseWrites = true;
     TWMATag second(fs);
     ASSERT_EQ(second.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS)
         << "a read-only file is still read";
@@ -388,7 +382,7 @@ TEST(WmaFile, DamagedHeaderIsRefusedBeforeItsCountsAreWalked) {
     TempDir dir;
     const auto file = dir.copyFixture("wma/fuzz-phantom-attributes.wma");
     const std::string before = readBytes(file);
-    GuardedFileSystem fs;
+    CountingFileSystem fs;
     TWMATag tag(fs);
     tag.SetTextFrameText(g_wszWMTitle, u"前一个");
     EXPECT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
