@@ -34,22 +34,6 @@ namespace {
 const QString kDemoDir = QStringLiteral(CUIYU_TEST_DATA_DIR "/demo");
 constexpr int kWait = 30000;
 
-void pointSiteAt(const QString& address) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                       QLatin1String(cuiyu::online::kSettingsOrganization),
-                       QLatin1String(cuiyu::online::kSettingsApplication));
-    settings.setValue(QLatin1String(cuiyu::online::kSiteAddressKey), address);
-    settings.sync();
-}
-
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 }  // namespace
 
 class StartupTest : public QObject {

@@ -1,7 +1,10 @@
 #include "LoopbackServer.h"
 
 #include <QHostAddress>
+#include <QSettings>
 #include <QTcpSocket>
+
+#include "online/Site.h"
 
 LoopbackServer::LoopbackServer(QObject* parent) : QObject(parent) {
     server_.listen(QHostAddress::LocalHost, 0);
@@ -69,4 +72,20 @@ void LoopbackServer::serve(QTcpSocket* socket) {
                       : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
                                    "Connection: close\r\n\r\n"));
     socket->disconnectFromHost();
+}
+
+void pointSiteAt(const QString& address) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       QLatin1String(cuiyu::online::kSettingsOrganization),
+                       QLatin1String(cuiyu::online::kSettingsApplication));
+    settings.setValue(QLatin1String(cuiyu::online::kSiteAddressKey), address);
+    settings.sync();
+}
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }

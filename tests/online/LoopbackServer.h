@@ -48,3 +48,8 @@ class LoopbackServer : public QObject {
     QList<ReceivedRequest> requests_;
     bool silent_ = false;
 };
+
+// Points the program's site setting at an address (the tests' settings live in a private folder).
+void pointSiteAt(const QString& address);
+// A loopback port on which nothing listens.
+quint16 closedPort();

@@ -30,23 +30,6 @@ QByteArray bannerWithMarker(const QByteArray& marker) {
            "<p>翠羽电媒 banner</p></body></html>";
 }
 
-void pointSiteAt(const QString& address) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                       QLatin1String(cuiyu::online::kSettingsOrganization),
-                       QLatin1String(cuiyu::online::kSettingsApplication));
-    settings.setValue(QLatin1String(cuiyu::online::kSiteAddressKey), address);
-    settings.sync();
-}
-
-// A port on which nothing listens.
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 }  // namespace
 
 class OpenedUrls : public QObject {
