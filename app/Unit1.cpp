@@ -517,9 +517,7 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::ListView1ColumnClick(int column) {
-    list_.m_bSort = m_bSort;
-    list_.sortByColumn(column);
-    m_bSort = list_.m_bSort;
+    list_.sortByColumn(column, m_bSort);
     showList();
 }
 

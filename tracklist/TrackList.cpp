@@ -124,7 +124,7 @@ bool TrackList::moveSelectedToPosition(std::int64_t position) {
     return true;
 }
 
-void TrackList::sortByColumn(int column) {
+void TrackList::sortByColumn(int column, bool& m_bSort) {
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     const bool ascending = m_bSort;

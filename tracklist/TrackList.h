@@ -66,11 +66,9 @@ class TrackList {
 
     // Header click on `column` (0 caption, 1 title, 2 artist): sorts every row with
     // CustomSortProc in the direction of m_bSort, then flips m_bSort for the next click on any
-    // column. Rows that compare equal keep their order; the selection follows its row.
-    void sortByColumn(int column);
-    // Direction of the next column sort: true ascending. Starts false, so the first click sorts
-    // descending.
-    bool m_bSort = false;
+    // column. The flag is the window's (true ascending; it starts false, so the first click
+    // sorts descending). Rows that compare equal keep their order; the selection follows its row.
+    void sortByColumn(int column, bool& m_bSort);
 
   private:
     std::vector<TrackRow> rows_;

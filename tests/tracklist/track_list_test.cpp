@@ -120,14 +120,14 @@ TEST(TrackList, SortDirectionStartsDescendingAndFlipsAcrossColumns) {
                              {u"A.mp3", u"alpha", u"x"},
                              {u"c.wav", u"", u""},
                              {u"d.mp3", u"gamma", u"y"}});
-    EXPECT_FALSE(list.m_bSort);
-    list.sortByColumn(1);  // first click, on the title: descending
+    bool m_bSort = false;           // as the window starts
+    list.sortByColumn(1, m_bSort);  // first click, on the title: descending
     EXPECT_EQ(captions(list), (Captions{u"d.mp3", u"b.mp3", u"A.mp3", u"c.wav"}));
-    EXPECT_TRUE(list.m_bSort);
-    list.sortByColumn(0);  // next click, another column: ascending
+    EXPECT_TRUE(m_bSort);
+    list.sortByColumn(0, m_bSort);  // next click, another column: ascending
     EXPECT_EQ(captions(list), (Captions{u"A.mp3", u"b.mp3", u"c.wav", u"d.mp3"}));
-    EXPECT_FALSE(list.m_bSort);
-    list.sortByColumn(0);
+    EXPECT_FALSE(m_bSort);
+    list.sortByColumn(0, m_bSort);
     EXPECT_EQ(captions(list), (Captions{u"d.mp3", u"c.wav", u"b.mp3", u"A.mp3"}));
 }
 
@@ -136,18 +136,19 @@ TEST(TrackList, SortByArtistPutsEmptyArtistsFirstAscendingAndLastDescending) {
                              {u"2.wav", u"", u""},
                              {u"3.mp3", u"", u"Birds"},
                              {u"4.wav", u"", u""}});
-    list.m_bSort = true;
-    list.sortByColumn(2);
+    bool m_bSort = true;
+    list.sortByColumn(2, m_bSort);
     // Equal rows keep their order.
     EXPECT_EQ(captions(list), (Captions{u"2.wav", u"4.wav", u"3.mp3", u"1.mp3"}));
-    list.sortByColumn(2);
+    list.sortByColumn(2, m_bSort);
     EXPECT_EQ(captions(list), (Captions{u"1.mp3", u"3.mp3", u"2.wav", u"4.wav"}));
 }
 
 TEST(TrackList, SortKeepsTheSelectedRowSelected) {
     TrackList list = fiveRows();
     list.select(1);
-    list.sortByColumn(0);  // descending
+    bool m_bSort = false;
+    list.sortByColumn(0, m_bSort);  // descending
     EXPECT_EQ(list.selectedIndex(), 3u);
     EXPECT_EQ(list.selectedRow()->caption, u"2.mp3");
 }
