@@ -256,7 +256,7 @@ void TForm1::FormCreate() {
     });
 
     ID3v1Tag = new TID3v1Tag();
-    WMATag = new TWMATag();
+    WMATag = new TWMATag(fileSystem_);
 }
 
 void TForm1::FormClose() {

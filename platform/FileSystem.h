@@ -28,6 +28,17 @@ enum class OpenMode {
 
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 
+// One entry of a folder as its directory holds it.
+enum class EntryKind { File, Folder, Other };
+
+struct DirectoryEntry {
+    std::u16string name;
+    EntryKind kind = EntryKind::File;  // Other: a link, device or pipe (never on a card)
+    bool hidden = false;               // hidden or system (FAT attributes; a leading dot elsewhere)
+
+    friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
 class FileStream {
   public:
     virtual ~FileStream() = default;
@@ -62,6 +73,10 @@ class FileSystem {
     // file system's own directory order. nullopt when the search finds no entry at all or the
     // folder cannot be read. An empty folder text means the current working folder.
     virtual std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) = 0;
+    // Every entry of the folder but "." and "..", files and folders, hidden ones included, in the
+    // file system's directory order. An empty folder gives an empty list; nullopt only when the
+    // folder cannot be read (lastError() tells why).
+    virtual std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) = 0;
 
     virtual bool fileExists(const std::u16string& path) = 0;
     // Renames a directory entry within one volume. Never replaces an existing target.
@@ -77,6 +92,10 @@ class FileSystem {
     virtual bool createFolder(const std::u16string& path) = 0;
     // Only an empty folder goes.
     virtual bool removeFolder(const std::u16string& path) = 0;
+    // Pushes the folder's entries (renames, creations, removals) and the volume's pending writes
+    // to the medium, so that a card pulled afterwards holds them. True where the platform offers
+    // no such push.
+    virtual bool flushFolder(const std::u16string& folder) = 0;
 
     // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
     // a read-only file, as deleteFile does.

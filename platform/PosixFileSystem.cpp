@@ -195,6 +195,11 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -241,6 +246,25 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
+        auto entries = listFolder(folder);
+        if (!entries) {
+            return std::nullopt;
+        }
+        std::vector<std::u16string> names;
+        for (auto& entry : *entries) {
+            if (entry.kind == EntryKind::File && !entry.hidden) {
+                names.push_back(std::move(entry.name));
+            }
+        }
+        if (names.empty()) {
+            errno = ENOENT;
+            fail();
+            return std::nullopt;
+        }
+        return names;
+    }
+
+    std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override {
         std::string dirPath = folder.empty() ? std::string("./") : nativePath(folder);
         if (dirPath.back() != '/') {
             dirPath += '/';
@@ -253,27 +277,34 @@ class PosixFileSystem final : public FileSystem {
         struct statfs volume {};
         const bool fatVolume =
             ::fstatfs(::dirfd(dir), &volume) == 0 && volume.f_type == MSDOS_SUPER_MAGIC;
-        std::vector<std::u16string> names;
+        std::vector<DirectoryEntry> entries;
+        errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name == "." || name == ".." || entry->d_type == DT_DIR) {
+            if (name == "." || name == "..") {
                 continue;
             }
-            if (entry->d_type != DT_REG && !isRegularFile(dirPath + name)) {
-                continue;
+            DirectoryEntry item;
+            item.name = fromUtf8(name);
+            if (entry->d_type == DT_DIR) {
+                item.kind = EntryKind::Folder;
+            } else if (entry->d_type != DT_REG) {
+                item.kind = isRegularFile(dirPath + name) ? EntryKind::File
+                            : isFolder(dirPath + name)    ? EntryKind::Folder
+                                                          : EntryKind::Other;
             }
-            if (isHiddenOrSystem(dirPath, name, fatVolume)) {
-                continue;
-            }
-            names.push_back(fromUtf8(name));
+            item.hidden = isHiddenOrSystem(dirPath, name, fatVolume);
+            entries.push_back(std::move(item));
+            errno = 0;
         }
+        const int readError = errno;
         ::closedir(dir);
-        if (names.empty()) {
-            errno = ENOENT;
+        if (readError != 0) {
+            errno = readError;
             fail();
             return std::nullopt;
         }
-        return names;
+        return entries;
     }
 
     bool fileExists(const std::u16string& path) override { return isRegularFile(nativePath(path)); }
@@ -350,6 +381,21 @@ class PosixFileSystem final : public FileSystem {
 
     bool removeFolder(const std::u16string& path) override {
         return ::rmdir(nativePath(path).c_str()) == 0 || fail();
+    }
+
+    bool flushFolder(const std::u16string& folder) override {
+        const int fd = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return fail();
+        }
+        // Some file systems refuse fsync on a folder (EINVAL); syncfs still pushes its entries.
+        const bool entries = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+        if (!entries) {
+            fail();
+        }
+        const bool volume = ::syncfs(fd) == 0 || fail();
+        ::close(fd);
+        return entries && volume;
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {

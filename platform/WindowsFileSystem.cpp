@@ -199,6 +199,45 @@ class WindowsFileSystem final : public FileSystem {
         return names;
     }
 
+    std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override {
+        std::u16string pattern = folder;
+        if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') {
+            pattern += u'\\';
+        }
+        pattern += u"*";
+        WIN32_FIND_DATAW data{};
+        HANDLE search = FindFirstFileW(wide(pattern), &data);
+        if (search == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+                return std::vector<DirectoryEntry>{};  // a root folder with no entry at all
+            }
+            fail();
+            return std::nullopt;
+        }
+        std::vector<DirectoryEntry> entries;
+        do {
+            const std::u16string name(reinterpret_cast<const char16_t*>(data.cFileName));
+            if (name == u"." || name == u"..") {
+                continue;
+            }
+            DirectoryEntry entry;
+            entry.name = name;
+            entry.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                                                                                 : EntryKind::File;
+            entry.hidden =
+                (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+            entries.push_back(std::move(entry));
+        } while (FindNextFileW(search, &data));
+        const DWORD stopped = GetLastError();
+        FindClose(search);
+        if (stopped != ERROR_NO_MORE_FILES) {
+            SetLastError(stopped);
+            fail();
+            return std::nullopt;
+        }
+        return entries;
+    }
+
     bool fileExists(const std::u16string& path) override {
         const DWORD attributes = GetFileAttributesW(wide(path));
         return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -239,6 +278,24 @@ class WindowsFileSystem final : public FileSystem {
 
     bool removeFolder(const std::u16string& path) override {
         return RemoveDirectoryW(wide(path)) || fail();
+    }
+
+    // Flushing a volume needs a handle opened with write access, which only administrators
+    // get; without one the driver's own write-behind is all there is.
+    bool flushFolder(const std::u16string& folder) override {
+        if (folder.size() < 2 || folder[1] != u':') {
+            return true;
+        }
+        std::u16string device = u"\\\\.\\";
+        device += folder.substr(0, 2);
+        HANDLE volume = CreateFileW(wide(device), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        if (volume == INVALID_HANDLE_VALUE) {
+            return true;
+        }
+        const bool flushed = FlushFileBuffers(volume) != 0 || fail();
+        CloseHandle(volume);
+        return flushed;
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {

@@ -52,6 +52,10 @@ class FakeDrives final : public cuiyu::FileSystem {
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
         return real_.findFiles(folder);
     }
+    std::optional<std::vector<cuiyu::DirectoryEntry>> listFolder(
+        const std::u16string& folder) override {
+        return real_.listFolder(folder);
+    }
     bool fileExists(const std::u16string& path) override { return real_.fileExists(path); }
     bool moveFile(const std::u16string& from, const std::u16string& to) override {
         return real_.moveFile(from, to);
@@ -66,6 +70,7 @@ class FakeDrives final : public cuiyu::FileSystem {
     bool folderExists(const std::u16string& path) override { return real_.folderExists(path); }
     bool createFolder(const std::u16string& path) override { return real_.createFolder(path); }
     bool removeFolder(const std::u16string& path) override { return real_.removeFolder(path); }
+    bool flushFolder(const std::u16string& folder) override { return real_.flushFolder(folder); }
     std::unique_ptr<cuiyu::FileStream> openFile(const std::u16string& path,
                                                 cuiyu::OpenMode mode) override {
         return real_.openFile(path, mode);

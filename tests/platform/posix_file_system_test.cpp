@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -71,6 +72,39 @@ TEST_F(NativeFileSystem, FindFilesFailsWhereNoOrdinaryFileIs) {
     writeBytes(dir.file(".hidden"), "");
     EXPECT_FALSE(files.findFiles(dir.root()).has_value());
     EXPECT_FALSE(files.findFiles(path("missing/")).has_value());
+}
+
+TEST_F(NativeFileSystem, ListFolderTellsAnEmptyFolderFromAMissingOne) {
+    fs::create_directory(dir.file("cytempfile"));
+    const auto empty = files.listFolder(path("cytempfile"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(files.listFolder(path("missing")).has_value());
+    EXPECT_EQ(files.lastError(), ENOENT);
+}
+
+TEST_F(NativeFileSystem, ListFolderGivesEveryEntryWithItsKind) {
+    writeBytes(dir.file("a.mp3"), "a");
+    writeBytes(dir.file(".hidden.mp3"), "h");
+    fs::create_directory(dir.file("sub.mp3"));
+    fs::create_symlink("a.mp3", dir.file("link.mp3"));
+    auto entries = files.listFolder(dir.root());
+    ASSERT_TRUE(entries.has_value());
+    std::sort(entries->begin(), entries->end(),
+              [](const DirectoryEntry& x, const DirectoryEntry& y) { return x.name < y.name; });
+    const std::vector<DirectoryEntry> expected = {
+        {u".hidden.mp3", EntryKind::File, true},
+        {u"a.mp3", EntryKind::File, false},
+        {u"link.mp3", EntryKind::File, false},  // follows the link, as the listing does
+        {u"sub.mp3", EntryKind::Folder, false},
+    };
+    EXPECT_EQ(*entries, expected);
+}
+
+TEST_F(NativeFileSystem, FlushFolderPushesAFolderAndFailsForAMissingOne) {
+    EXPECT_TRUE(files.flushFolder(dir.root()));
+    EXPECT_FALSE(files.flushFolder(path("missing")));
+    EXPECT_EQ(files.lastError(), ENOENT);
 }
 
 TEST_F(NativeFileSystem, DeleteRefusesReadOnlyFiles) {

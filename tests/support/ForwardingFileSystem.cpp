@@ -61,6 +61,13 @@ std::optional<std::vector<std::u16string>> ForwardingFileSystem::findFiles(
     return names;
 }
 
+std::optional<std::vector<DirectoryEntry>> ForwardingFileSystem::listFolder(
+    const std::u16string& folder) {
+    auto entries = inner_.listFolder(folder);
+    pass(entries.has_value());
+    return entries;
+}
+
 bool ForwardingFileSystem::fileExists(const std::u16string& path) {
     return inner_.fileExists(path);
 }
@@ -75,6 +82,10 @@ bool ForwardingFileSystem::replaceFile(const std::u16string& from, const std::u1
 
 bool ForwardingFileSystem::deleteFile(const std::u16string& path) {
     return pass(inner_.deleteFile(path));
+}
+
+bool ForwardingFileSystem::flushFolder(const std::u16string& folder) {
+    return pass(inner_.flushFolder(folder));
 }
 
 bool ForwardingFileSystem::copyAttributes(const std::u16string& from, const std::u16string& to) {

@@ -54,6 +54,7 @@ class ForwardingFileSystem : public FileSystem {
     std::vector<std::u16string> logicalDrives() override;
     DriveType driveType(const std::u16string& root) override;
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
+    std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
     bool fileExists(const std::u16string& path) override;
     bool moveFile(const std::u16string& from, const std::u16string& to) override;
     bool replaceFile(const std::u16string& from, const std::u16string& to) override;
@@ -62,6 +63,7 @@ class ForwardingFileSystem : public FileSystem {
     bool folderExists(const std::u16string& path) override;
     bool createFolder(const std::u16string& path) override;
     bool removeFolder(const std::u16string& path) override;
+    bool flushFolder(const std::u16string& folder) override;
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }

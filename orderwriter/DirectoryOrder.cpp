@@ -1,0 +1,203 @@
+#include "orderwriter/DirectoryOrder.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "orderwriter/CardPaths.h"
+#include "platform/Text.h"
+
+namespace cuiyu {
+
+namespace {
+
+constexpr std::u16string_view kPlaceholderStem = u"cyph";
+constexpr std::u16string_view kPlaceholderExtension = u".tmp";
+constexpr std::size_t kPlaceholderDigits = 4;
+
+std::u16string placeholderName(int number) {
+    std::u16string digits = toText(number);
+    if (digits.size() < kPlaceholderDigits) {
+        digits.insert(0, kPlaceholderDigits - digits.size(), u'0');
+    }
+    return u"CYPH" + digits + u".TMP";
+}
+
+// Positions of the folder's entries, by lower-cased name; nullopt when it cannot be read.
+std::optional<std::unordered_map<std::u16string, std::size_t>> positions(
+    FileSystem& fs, const std::u16string& folder) {
+    const auto entries = fs.listFolder(folder);
+    if (!entries) {
+        return std::nullopt;
+    }
+    std::unordered_map<std::u16string, std::size_t> where;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        where.emplace(asciiLower((*entries)[i].name), i);
+    }
+    return where;
+}
+
+}  // namespace
+
+bool isPlaceholderName(std::u16string_view name) {
+    const std::u16string lower = asciiLower(name);
+    if (lower.size() !=
+            kPlaceholderStem.size() + kPlaceholderDigits + kPlaceholderExtension.size() ||
+        !lower.starts_with(kPlaceholderStem) || !lower.ends_with(kPlaceholderExtension)) {
+        return false;
+    }
+    for (std::size_t i = kPlaceholderStem.size(); i < kPlaceholderStem.size() + kPlaceholderDigits;
+         ++i) {
+        if (lower[i] < u'0' || lower[i] > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
+                      const std::vector<std::u16string>& names) {
+    OrderCheck check;
+    const auto where = positions(fs, folder);
+    if (!where) {
+        check.readable = false;
+        return check;
+    }
+    bool anyBefore = false;
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto found = where->find(asciiLower(names[i]));
+        if (found == where->end()) {
+            check.absent.push_back(i);
+            continue;
+        }
+        if (anyBefore && found->second < previous) {
+            check.outOfPlace.push_back(i);
+        }
+        previous = found->second;
+        anyBefore = true;
+    }
+    return check;
+}
+
+RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
+    RepairResult result;
+    std::vector<std::u16string> names;
+    names.reserve(tracks.size());
+    for (const auto& track : tracks) {
+        names.push_back(track.name);
+    }
+    OrderCheck check = checkOrder(fs_, root_, names);
+    if (!check.readable || !check.absent.empty()) {
+        result.failed = true;
+        result.errorCode = fs_.lastError();
+        result.failedTrack = check.absent.empty() ? 0 : check.absent.front();
+        return result;
+    }
+    if (check.outOfPlace.empty()) {
+        result.inOrder = true;
+        return result;
+    }
+    if (budget_ < 0) {
+        const auto entries = fs_.listFolder(root_);
+        budget_ = 64 + 4 * static_cast<int>(entries ? entries->size() : tracks.size());
+    }
+
+    // From the first track out of place on, every track leaves the root and comes back one by
+    // one, each checked against the one before it.
+    const std::size_t first = check.outOfPlace.front();
+    for (std::size_t i = first; i < tracks.size(); ++i) {
+        if (!park(tracks[i], result, i)) {
+            removePlaceholders();
+            return result;
+        }
+    }
+    bool givenUp = false;
+    for (std::size_t i = first; i < tracks.size(); ++i) {
+        if (!unpark(tracks[i], result, i)) {
+            removePlaceholders();
+            return result;
+        }
+        while (!givenUp && !standsAfter(tracks[i].name, tracks[i - 1].name)) {
+            if (result.placeholders >= budget_) {
+                givenUp = true;  // this folder keeps no slot order: place the rest unchecked
+                break;
+            }
+            if (!park(tracks[i], result, i)) {
+                removePlaceholders();
+                return result;
+            }
+            const bool placed = addPlaceholder(result);
+            if (!unpark(tracks[i], result, i)) {
+                removePlaceholders();
+                return result;
+            }
+            if (!placed) {
+                givenUp = true;  // the folder takes no new entry: nothing more to try
+            }
+        }
+    }
+    removePlaceholders();
+    check = checkOrder(fs_, root_, names);
+    result.inOrder = check.inOrder();
+    result.outOfPlace = std::move(check.outOfPlace);
+    return result;
+}
+
+bool OrderRepair::park(const OrderedTrack& track, RepairResult& result, std::size_t index) {
+    ++result.moves;
+    if (fs_.moveFile(inFolder(root_, track.name), inFolder(temporary_, track.scratch))) {
+        return true;
+    }
+    result.failed = true;
+    result.errorCode = fs_.lastError();
+    result.failedTrack = index;
+    return false;
+}
+
+bool OrderRepair::unpark(const OrderedTrack& track, RepairResult& result, std::size_t index) {
+    ++result.moves;
+    if (fs_.moveFile(inFolder(temporary_, track.scratch), inFolder(root_, track.name))) {
+        return true;
+    }
+    result.failed = true;
+    result.errorCode = fs_.lastError();
+    result.failedTrack = index;
+    return false;
+}
+
+bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& previous) {
+    const auto where = positions(fs_, root_);
+    if (!where) {
+        return true;  // unreadable now: the final check tells
+    }
+    const auto at = where->find(asciiLower(name));
+    const auto before = where->find(asciiLower(previous));
+    return at == where->end() || before == where->end() || at->second > before->second;
+}
+
+bool OrderRepair::addPlaceholder(RepairResult& result) {
+    // A fresh name: one the folder does not hold.
+    while (nextPlaceholder_ < 10000) {
+        const std::u16string name = placeholderName(nextPlaceholder_++);
+        const std::u16string path = inFolder(root_, name);
+        if (fs_.fileExists(path) || fs_.folderExists(path)) {
+            continue;
+        }
+        if (!fs_.openFile(path, OpenMode::CreateNew)) {
+            return false;
+        }
+        placeholders_.push_back(path);
+        ++result.placeholders;
+        return true;
+    }
+    return false;
+}
+
+void OrderRepair::removePlaceholders() {
+    for (const auto& path : placeholders_) {
+        fs_.deleteFile(path);
+    }
+    placeholders_.clear();
+}
+
+}  // namespace cuiyu

@@ -1,0 +1,60 @@
+#pragma once
+// The save's journal: written into the temporary folder and pushed to the card before the first
+// track moves, so that a save cut short can be finished or undone. It names every moved track's
+// old and new name in list order and its place in the root's order before the save.
+//
+// Where a track can be during a save: in the root under its old name (before pass 1 took it),
+// in the temporary folder under its scratch name, or in the root under its new name (after pass 2
+// placed it). The marker file says which of the two root names is in use, so that a name that
+// is one track's old name and another's new name is never taken for the wrong track.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace cuiyu {
+
+// Upper-case 8.3 names: one directory slot each, and no track's name can have their form
+// because a scratch name lives only inside the temporary folder.
+inline constexpr char16_t kJournalFileName[] = u"CYJOURNL.TXT";
+inline constexpr char16_t kJournalDraftName[] = u"CYJOURNL.TMP";
+// Present while the root may hold new names (pass 2 and later); absent while it may hold old ones.
+inline constexpr char16_t kNewNamesMarkerName[] = u"CYNEWNAM.TXT";
+
+struct JournalTrack {
+    std::size_t position = 0;  // list position, from 1
+    std::size_t oldRank = 0;   // place among the tracks in the root's order before the save
+    std::u16string oldName;
+    std::u16string newName;
+
+    friend bool operator==(const JournalTrack&, const JournalTrack&) = default;
+};
+
+struct Journal {
+    bool clearTags = false;
+    std::vector<JournalTrack> tracks;  // in list order; track i waits as scratchName(i)
+
+    friend bool operator==(const Journal&, const Journal&) = default;
+};
+
+// "CY000001.TRK" for track index 0: the name a track has inside the temporary folder.
+std::u16string scratchName(std::size_t index);
+// Whether `name` is a scratch name, or a leftover of a tag rewrite of one (its ".tmp" file).
+bool isScratchName(std::u16string_view name);
+bool isScratchLeftover(std::u16string_view name);
+
+std::string renderJournal(const Journal& journal);
+// nullopt for anything that is not a complete journal.
+std::optional<Journal> parseJournal(std::string_view bytes);
+
+// Writes the journal as a draft, pushes it to the card, and only then gives it its final name,
+// so that a journal under kJournalFileName is always whole. False when any step failed.
+bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal);
+// The journal of the temporary folder, or nullopt when there is none (or none that is whole).
+std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder);
+
+}  // namespace cuiyu

@@ -1,0 +1,27 @@
+#include "orderwriter/SavePlan.h"
+
+#include <set>
+
+#include "orderwriter/SequenceNames.h"
+
+namespace cuiyu {
+
+std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows) {
+    std::vector<PlannedTrack> plan;
+    plan.reserve(rows.size());
+    const std::int32_t width = digitWidth(rows.size());
+    std::set<std::u16string> taken;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        PlannedTrack track;
+        track.position = i + 1;
+        track.row = rows[i];
+        SequenceName names = sequenceName(rows[i], track.position, width);
+        track.newfile = std::move(names.newfile);
+        track.newtitle = std::move(names.newtitle);
+        track.repeated = !taken.insert(rows[i].caption).second;
+        plan.push_back(std::move(track));
+    }
+    return plan;
+}
+
+}  // namespace cuiyu

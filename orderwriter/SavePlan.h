@@ -1,0 +1,25 @@
+#pragma once
+// What a save will do, worked out before anything on the card changes: each row's old and new
+// name and new title, and which rows stand for a file an earlier row already takes.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tracklist/TrackList.h"
+
+namespace cuiyu {
+
+struct PlannedTrack {
+    std::size_t position = 0;  // counted from 1; its sequence number even when no file uses it
+    TrackRow row;              // as the list held it when the save started
+    std::u16string newfile;
+    std::u16string newtitle;
+    // A later row with a caption an earlier row has (a name listed both as MP3 and as WMA): the
+    // earlier row takes the file, and this row's sequence number is used by no file.
+    bool repeated = false;
+};
+
+std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows);
+
+}  // namespace cuiyu

@@ -1,0 +1,57 @@
+#pragma once
+// The tag stamping of a save with "清除MP3标签内容" ticked: an MP3 file loses every APEv2, ID3v1
+// and ID3v2 tag and gets one fresh ID3v1 tag with its new title and the product's words; a WMA
+// file gets the new title, author and album and keeps its other attributes. A track whose
+// artist already reads "翠羽电媒" was stamped by an earlier save and is left as it is.
+//
+// The stamper owns its tag objects, so a save never shares them with the window's listings.
+
+#include <memory>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "tracklist/TrackList.h"
+
+class TID3v1Tag;
+class TWMATag;
+
+namespace cuiyu {
+
+inline constexpr char16_t kStampArtist[] = u"翠羽电媒";
+inline constexpr char16_t kStampAlbum[] = u"翠羽整理";
+inline constexpr char16_t kStampComment[] = u"翠羽电媒订购电话4000-123-456";
+inline constexpr char16_t kStampGenre[] = u"24";
+
+enum class StampOutcome {
+    AlreadyStamped,  // the row's artist reads "翠羽电媒": nothing done
+    NotATaggedKind,  // neither an MP3 nor a WMA name (a WAV track): nothing done
+    Missing,         // no file at the path: nothing done, nothing made
+    Stamped,         // the steps ran (their own results are the tag units' business)
+    WmaUnreadable,   // a WMA file whose attributes could not be read: left as it is
+};
+
+// The current local year as four digits.
+std::u16string currentYearText();
+
+class TagStamper {
+  public:
+    explicit TagStamper(FileSystem& fs = nativeFileSystem());
+    ~TagStamper();
+    TagStamper(const TagStamper&) = delete;
+    TagStamper& operator=(const TagStamper&) = delete;
+
+    void setYear(std::u16string year) { year_ = std::move(year); }
+
+    // Stamps the file at `path`, which holds the track of `row` (the file's kind is told by the
+    // row's caption, since the path may be a waiting name).
+    StampOutcome stamp(const std::u16string& path, const TrackRow& row,
+                       const std::u16string& newtitle);
+
+  private:
+    FileSystem& fs_;
+    std::u16string year_;
+    std::unique_ptr<TID3v1Tag> id3v1_;
+    std::unique_ptr<TWMATag> wma_;
+};
+
+}  // namespace cuiyu
