@@ -9,6 +9,16 @@
 
 namespace cuiyu {
 
+using apev2::RemoveAPEv2FromFile;
+using id3v1::ID3v1RemoveTag;
+using id3v1::TID3v1Tag;
+using id3v2::ID3v2RemoveTag;
+using wma::g_wszWMAlbumTitle;
+using wma::g_wszWMAuthor;
+using wma::g_wszWMTitle;
+using wma::TWMATag;
+using wma::WMATAGLIBRARY_SUCCESS;
+
 std::u16string currentYearText() {
     return toText(currentLocalYear());
 }

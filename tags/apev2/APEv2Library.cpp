@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-using cuiyu::FileStream;
-using cuiyu::FileSystem;
-using cuiyu::OpenMode;
-using cuiyu::SeekOrigin;
+namespace cuiyu::apev2 {
 
 namespace {
 
@@ -117,3 +114,5 @@ bool APEv2ValidTag(FileStream& TagStream) {
     TAPEv2ID id{};
     return TagStream.readExact(id.data(), id.size()) && id == APEv2ID;
 }
+
+}  // namespace cuiyu::apev2

@@ -15,6 +15,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace cuiyu::apev2 {
+
 // Result codes of the unit.
 inline constexpr int APEV2LIBRARY_SUCCESS = 0;
 inline constexpr int APEV2LIBRARY_ERROR_NO_TAG_FOUND = 1;
@@ -56,3 +58,5 @@ int RemoveAPEv2FromFile(const std::u16string& FileName,
 
 // Reads 8 bytes at the stream's position: true when they are "APETAGEX".
 bool APEv2ValidTag(cuiyu::FileStream& TagStream);
+
+}  // namespace cuiyu::apev2

@@ -16,6 +16,8 @@
 #include "platform/FileSystem.h"
 #include "tags/wma/WMMetadataEditor.h"
 
+namespace cuiyu::wma {
+
 inline constexpr int WMATAGLIBRARY_SUCCESS = 0;
 inline constexpr int WMATAGLIBRARY_ERROR_FILENOTFOUND = 1;
 inline constexpr int WMATAGLIBRARY_ERROR_COULDNTLOADDLL = 2;
@@ -81,6 +83,9 @@ class TWMATag {
     // Held only while a load or save runs.
     std::unique_ptr<IWMMetadataEditor> ppEditor;
     IWMHeaderInfo3* ppHeaderInfo3 = nullptr;
+    // The editor library's WMCreateEditor, looked up at the start of every load and save and
+    // forgotten at its end.
+    WMCreateEditorProc pWMCreateEditor = nullptr;
 
     TWMATag();
     // Every file access (the existence tests and the editor's) goes through fs.
@@ -120,3 +125,5 @@ class TWMATag {
 
     cuiyu::FileSystem* fs_;
 };
+
+}  // namespace cuiyu::wma

@@ -16,6 +16,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::apev2;
+
 namespace {
 
 namespace fs = std::filesystem;

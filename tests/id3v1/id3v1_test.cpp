@@ -21,6 +21,8 @@
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::id3v1;
+
 namespace {
 
 using cuiyu::test::readBytes;

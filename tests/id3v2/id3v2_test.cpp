@@ -21,6 +21,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::id3v2;
+
 namespace {
 
 namespace fs = std::filesystem;
