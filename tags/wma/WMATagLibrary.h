@@ -5,7 +5,9 @@
 //
 // Values are kept exactly as the editor delivers them: numbers little-endian, strings UTF-16LE
 // with their NUL. Names are matched without regard to letter case by the text accessors.
-// A save writes the held list unchanged and replaces all attributes the file had.
+// A save writes the held list unchanged and replaces all attributes the file had; the editor
+// writes it as a complete new file that takes the old one's place, so a failed save leaves the
+// file as it was.
 
 #include <cstddef>
 #include <cstdint>

@@ -165,16 +165,19 @@ TEST(RemoveAPEv2FromFile, Failures) {
         {"the write fails", [](auto& p, auto&) { p.failAt = 2; }},
         {"the cut fails", [](auto& p, auto&) { p.failAt = 3; }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const fs::path path = dir.file("track.mp3");
-        writeBytes(path, before);
-        FaultPlanFileSystem files;
-        c.arrange(files.plan, u16(path));
-        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
-        EXPECT_EQ(readBytes(path), before);
-        EXPECT_EQ(files.openStreams, 0);
+    // A tag shorter than the ID3v1 block: the block is written partly over itself.
+    for (const std::string& file : {before, audio + apeTag(10) + v1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            const fs::path path = dir.file("track.mp3");
+            writeBytes(path, file);
+            FaultPlanFileSystem files;
+            c.arrange(files.plan, u16(path));
+            EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+            EXPECT_EQ(readBytes(path), file);
+            EXPECT_EQ(files.openStreams, 0);
+        }
     }
 }
 
