@@ -38,6 +38,9 @@
 #include "tracklist/OrderListExport.h"
 #include "tracklist/TagReader.h"
 
+using cuiyu::id3v1::TID3v1Tag;
+using cuiyu::wma::TWMATag;
+
 TForm1* Form1 = nullptr;
 TID3v1Tag* ID3v1Tag = nullptr;
 TWMATag* WMATag = nullptr;

@@ -25,10 +25,14 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWebEngineView;
-class TID3v1Tag;
 class TListView;
 class TStatusBar;
+namespace cuiyu::id3v1 {
+class TID3v1Tag;
+}
+namespace cuiyu::wma {
 class TWMATag;
+}
 namespace cuiyu {
 class SaveRunner;
 }
@@ -145,7 +149,7 @@ class TForm1 : public QWidget {
 
 extern TForm1* Form1;
 // Shared by the listings and the save job; created by FormCreate, released by FormClose.
-extern TID3v1Tag* ID3v1Tag;
-extern TWMATag* WMATag;
+extern cuiyu::id3v1::TID3v1Tag* ID3v1Tag;
+extern cuiyu::wma::TWMATag* WMATag;
 // Direction of the next column sort: true ascending.
 extern bool m_bSort;

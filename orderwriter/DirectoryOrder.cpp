@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <unordered_map>
 
 #include "orderwriter/CardPaths.h"
@@ -119,7 +120,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
             return result;
         }
         while (!givenUp && !standsAfter(tracks[i].name, tracks[i - 1].name)) {
-            if (result.placeholders >= budget_) {
+            if (result.placeholders >= budget_ || newestFirst_) {
                 givenUp = true;  // this folder keeps no slot order: place the rest unchecked
                 break;
             }
@@ -180,9 +181,24 @@ bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& 
     if (!where) {
         return true;  // unreadable now: the final check tells
     }
-    const auto at = where->find(asciiLower(name));
-    const auto before = where->find(asciiLower(previous));
-    return at == where->end() || before == where->end() || at->second > before->second;
+    const auto at = [&](const std::u16string& entry) {
+        const auto found = where->find(asciiLower(entry));
+        return found == where->end() ? std::optional<std::size_t>() : found->second;
+    };
+    // A folder whose new entries come before the ones made just earlier keeps no slot order
+    // (tmpfs lists the newest first): two such placeholders in a row and the repair stops.
+    if (placeholders_.size() >= 2) {
+        const auto last = at(placeholderNames_[placeholders_.size() - 1]);
+        const auto before = at(placeholderNames_[placeholders_.size() - 2]);
+        if (last && before && *last < *before) {
+            newestFirst_ = ++placementsBackwards_ >= 2;
+        } else {
+            placementsBackwards_ = 0;
+        }
+    }
+    const auto track = at(name);
+    const auto predecessor = at(previous);
+    return !track || !predecessor || *track > *predecessor;
 }
 
 OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
@@ -202,6 +218,7 @@ OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
             return Placeholder::Failed;
         }
         placeholders_.push_back(path);
+        placeholderNames_.push_back(name);
         ++result.placeholders;
         return Placeholder::Made;
     }
@@ -214,6 +231,7 @@ bool OrderRepair::removePlaceholders() {
         removed = fs_.deleteFile(path) && removed;
     }
     placeholders_.clear();
+    placeholderNames_.clear();
     return removed;
 }
 

@@ -73,7 +73,10 @@ class OrderRepair {
     std::u16string temporary_;
     int budget_ = -1;
     int nextPlaceholder_ = 1;
-    std::vector<std::u16string> placeholders_;
+    std::vector<std::u16string> placeholders_;  // paths
+    std::vector<std::u16string> placeholderNames_;
+    int placementsBackwards_ = 0;
+    bool newestFirst_ = false;
 };
 
 }  // namespace cuiyu

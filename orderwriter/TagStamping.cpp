@@ -1,29 +1,36 @@
 #include "orderwriter/TagStamping.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstdint>
 
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "tags/apev2/APEv2Library.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/id3v2/ID3v2Library.h"
+#include "tags/wma/AsfHeaderCheck.h"
 #include "tags/wma/WMATagLibrary.h"
 
 namespace cuiyu {
 
+using apev2::RemoveAPEv2FromFile;
+using id3v1::ID3v1RemoveTag;
+using id3v1::TID3v1Tag;
+using id3v2::ID3v2RemoveTag;
+using wma::g_wszWMAlbumTitle;
+using wma::g_wszWMAuthor;
+using wma::g_wszWMTitle;
+using wma::TWMATag;
+using wma::WMATAGLIBRARY_SUCCESS;
+
 namespace {
 
-// The editor reports no failure to open a file; a file that does not begin with the ASF header
+// The editor reports no failure to open a file; a file that does not begin with an ASF header
 // object is none it could read or write.
 bool beginsAsAsf(FileSystem& fs, const std::u16string& path) {
-    static constexpr unsigned char kHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66,
-                                                        0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA,
-                                                        0x00, 0x62, 0xCE, 0x6C};
     const auto stream = fs.openFile(path, OpenMode::Read);
-    unsigned char start[16] = {};
+    std::uint8_t start[wma::kAsfHeaderStart] = {};
     return stream && stream->readExact(start, sizeof start) &&
-           std::equal(std::begin(start), std::end(start), std::begin(kHeaderObject));
+           wma::AsfHeaderSize(start, sizeof start) != 0;
 }
 
 }  // namespace

@@ -12,8 +12,12 @@
 #include "platform/FileSystem.h"
 #include "tracklist/TrackList.h"
 
+namespace cuiyu::id3v1 {
 class TID3v1Tag;
+}
+namespace cuiyu::wma {
 class TWMATag;
+}
 
 namespace cuiyu {
 
@@ -50,8 +54,8 @@ class TagStamper {
   private:
     FileSystem& fs_;
     std::u16string year_;
-    std::unique_ptr<TID3v1Tag> id3v1_;
-    std::unique_ptr<TWMATag> wma_;
+    std::unique_ptr<id3v1::TID3v1Tag> id3v1_;
+    std::unique_ptr<wma::TWMATag> wma_;
 };
 
 }  // namespace cuiyu

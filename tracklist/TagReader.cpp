@@ -5,6 +5,9 @@
 
 namespace cuiyu {
 
+using id3v1::TID3v1Tag;
+using wma::TWMATag;
+
 namespace {
 
 // Each load empties the object before it reads, so a file without a tag shows empty texts and

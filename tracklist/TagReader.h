@@ -9,8 +9,12 @@
 
 #include "platform/FileSystem.h"
 
+namespace cuiyu::id3v1 {
 class TID3v1Tag;
+}
+namespace cuiyu::wma {
 class TWMATag;
+}
 
 namespace cuiyu {
 
@@ -33,13 +37,14 @@ class TrackTagReader {
 // whose tag cannot be read shows what the object then holds, which the loads leave empty.
 class SharedTagReader final : public TrackTagReader {
   public:
-    SharedTagReader(TID3v1Tag& id3v1Tag, TWMATag& wmaTag, FileSystem& fs = nativeFileSystem());
+    SharedTagReader(id3v1::TID3v1Tag& id3v1Tag, wma::TWMATag& wmaTag,
+                    FileSystem& fs = nativeFileSystem());
     TrackTags readMp3(const std::u16string& path) override;
     TrackTags readWma(const std::u16string& path) override;
 
   private:
-    TID3v1Tag& id3v1Tag_;
-    TWMATag& wmaTag_;
+    id3v1::TID3v1Tag& id3v1Tag_;
+    wma::TWMATag& wmaTag_;
     FileSystem& fs_;
 };
 

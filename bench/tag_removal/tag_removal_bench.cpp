@@ -24,6 +24,8 @@
 #include "platform/Text.h"
 #include "tags/id3v2/ID3v2Library.h"
 
+using namespace cuiyu::id3v2;
+
 extern char** environ;
 
 namespace {

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-using cuiyu::FileStream;
-using cuiyu::FileSystem;
-using cuiyu::OpenMode;
-using cuiyu::SeekOrigin;
+namespace cuiyu::apev2 {
 
 namespace {
 
@@ -88,12 +85,26 @@ int RemoveAPEv2FromFile(const std::u16string& FileName, FileSystem& fs) {
         return APEV2LIBRARY_ERROR_CORRUPT;
     }
     const std::int64_t start = end - extent;
+    // A header the flags announce must be there: a size that points elsewhere would cut audio.
+    if ((footer.Flags & kHasHeader) != 0 &&
+        (!file->seek(start, SeekOrigin::Begin) || !APEv2ValidTag(*file))) {
+        return APEV2LIBRARY_ERROR_CORRUPT;
+    }
 
-    if (!file->setSize(start)) {
+    if (!hasID3v1) {
+        return file->setSize(start) ? APEV2LIBRARY_SUCCESS : APEV2LIBRARY_ERROR;
+    }
+    // The ID3v1 block goes over the start of the tag before the cut, so that no failure loses
+    // it. The bytes it covers are kept to be put back when the write or the cut fails.
+    std::array<char, kID3v1Size> covered{};
+    if (!file->seek(start, SeekOrigin::Begin) || !file->readExact(covered.data(), covered.size())) {
         return APEV2LIBRARY_ERROR;
     }
-    if (hasID3v1 &&
-        (!file->seek(start, SeekOrigin::Begin) || !file->write(id3v1.data(), id3v1.size()))) {
+    if (!file->seek(start, SeekOrigin::Begin) || !file->write(id3v1.data(), id3v1.size()) ||
+        !file->setSize(start + kID3v1Size)) {
+        if (file->seek(start, SeekOrigin::Begin)) {
+            file->write(covered.data(), covered.size());
+        }
         return APEV2LIBRARY_ERROR;
     }
     return APEV2LIBRARY_SUCCESS;
@@ -103,3 +114,5 @@ bool APEv2ValidTag(FileStream& TagStream) {
     TAPEv2ID id{};
     return TagStream.readExact(id.data(), id.size()) && id == APEv2ID;
 }
+
+}  // namespace cuiyu::apev2

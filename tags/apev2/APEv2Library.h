@@ -15,6 +15,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace cuiyu::apev2 {
+
 // Result codes of the unit.
 inline constexpr int APEV2LIBRARY_SUCCESS = 0;
 inline constexpr int APEV2LIBRARY_ERROR_NO_TAG_FOUND = 1;
@@ -48,9 +50,13 @@ static_assert(sizeof(TAPEv2Header) == 24);
 // Removes the tag whose footer ends the file, or ends 128 bytes before the end in front of an
 // ID3v1 block; that block then follows the audio directly. APEV2LIBRARY_ERROR_NO_TAG_FOUND when
 // there is no footer at that one place. A tag that would reach before the start of the file,
-// or is too short to hold its own footer, is APEV2LIBRARY_ERROR_CORRUPT and stays.
+// is too short to hold its own footer, or lacks the header its flags announce, is
+// APEV2LIBRARY_ERROR_CORRUPT and stays. Any failure leaves the file as it was, unless putting
+// back the bytes the ID3v1 block was written over fails as well.
 int RemoveAPEv2FromFile(const std::u16string& FileName,
                         cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
 
 // Reads 8 bytes at the stream's position: true when they are "APETAGEX".
 bool APEv2ValidTag(cuiyu::FileStream& TagStream);
+
+}  // namespace cuiyu::apev2

@@ -8,10 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 
-using cuiyu::FileStream;
-using cuiyu::FileSystem;
-using cuiyu::OpenMode;
-using cuiyu::SeekOrigin;
+namespace cuiyu::id3v1 {
 
 const std::array<std::u16string_view, 148> ID3Genres = {
     u"Blues",
@@ -663,3 +660,5 @@ int ID3v1RemoveTag(const std::u16string& FileName, FileSystem& fs) {
     }
     return ID3V1LIBRARY_SUCCESS;
 }
+
+}  // namespace cuiyu::id3v1

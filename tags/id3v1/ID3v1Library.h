@@ -20,6 +20,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace cuiyu::id3v1 {
+
 // Result codes of every file operation of this unit.
 inline constexpr int ID3V1LIBRARY_SUCCESS = 0;
 inline constexpr int ID3V1LIBRARY_ERROR_OPENING_FILE = 3;
@@ -157,3 +159,5 @@ std::string NumberToTagSize(int Value);
 // Cuts the tag, with the Lyrics3 block in front of it, off the end of the file in place.
 int ID3v1RemoveTag(const std::u16string& FileName,
                    cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
+
+}  // namespace cuiyu::id3v1

@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Text.h"
+#include "tags/TemporaryFile.h"
 
-using cuiyu::FileStream;
-using cuiyu::FileSystem;
-using cuiyu::OpenMode;
-using cuiyu::SeekOrigin;
+namespace cuiyu::id3v2 {
 
 namespace {
+
+using tags::createTemporary;
+using tags::discardTemporary;
 
 enum class Container { Riff, Rf64, Aiff };
 
@@ -22,8 +22,6 @@ constexpr std::uint8_t kFooterFlag = 0x10;
 constexpr std::int64_t kHeaderSize = 10;
 constexpr std::int64_t kChunkHeaderSize = 8;
 constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFF;
-// Enough other names for a temporary file before giving up on a folder full of them.
-constexpr int kTemporaryNameAttempts = 100;
 
 template <std::size_t N>
 bool readId(FileStream& stream, const std::array<char, N>& wanted) {
@@ -63,54 +61,6 @@ bool readSize(FileStream& stream, Container kind, std::uint32_t& value) {
 
 std::array<unsigned char, 4> sizeBytes(std::uint32_t value, Container kind) {
     return toLittleEndian(kind == Container::Aiff ? ReverseBytes(value) : value);
-}
-
-// The file's name with its extension replaced by ".tmp" (appended where it has none), in the
-// same folder so that the final rename stays on one volume; later attempts add "~1", "~2"...
-std::u16string temporaryName(const std::u16string& fileName, int attempt) {
-    const std::u16string separators{u'/', cuiyu::kPathSeparator};
-    const std::size_t separator = fileName.find_last_of(separators);
-    const std::size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
-    const std::size_t dot = fileName.rfind(u'.');
-    std::u16string name =
-        dot != std::u16string::npos && dot >= nameStart ? fileName.substr(0, dot) : fileName;
-    if (attempt > 0) {
-        name += u'~';
-        name += cuiyu::toText(attempt);
-    }
-    return name + u".tmp";
-}
-
-// Creates a temporary file beside fileName under a name nothing bears yet; an existing file
-// is never opened, let alone emptied.
-std::unique_ptr<FileStream> createTemporary(FileSystem& fs, const std::u16string& fileName,
-                                            std::u16string& name) {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        name = temporaryName(fileName, attempt);
-        if (auto stream = fs.openFile(name, OpenMode::CreateNew)) {
-            return stream;
-        }
-        if (!fs.fileExists(name) && !fs.folderExists(name)) {
-            break;  // not a name clash: the folder takes no new file
-        }
-    }
-    name.clear();
-    return nullptr;
-}
-
-// Deletes a temporary file of ours. One that took the original's read-only attribute is
-// refused deletion; the attributes of a fresh file release it.
-bool discardTemporary(FileSystem& fs, const std::u16string& name) {
-    if (fs.deleteFile(name)) {
-        return true;
-    }
-    std::u16string freshName;
-    if (!createTemporary(fs, name, freshName)) {
-        return false;
-    }
-    const bool released = fs.copyAttributes(freshName, name) && fs.deleteFile(name);
-    fs.deleteFile(freshName);
-    return released;
 }
 
 bool check(FileStream& stream, Container kind) {
@@ -353,10 +303,9 @@ int removeLeadingTag(const std::u16string& fileName, FileSystem& fs,
         discardTemporary(fs, tempName);
         return ID3V2LIBRARY_ERROR;
     }
-    fs.copyAttributes(fileName, tempName);  // where the platform lets us; not worth a failure
-    if (!fs.replaceFile(tempName, fileName)) {
-        const int code = fs.lastError();
-        discardTemporary(fs, tempName);
+    // The permission bits go over where the platform lets us; not worth a failure.
+    int code = 0;
+    if (!tags::putInPlace(fs, tempName, fileName, tags::Attributes::BestEffort, code)) {
         return code != 0 ? code : ID3V2LIBRARY_ERROR;
     }
     return ID3V2LIBRARY_SUCCESS;
@@ -459,3 +408,5 @@ std::uint32_t HighDWordOfInt64(std::uint64_t Value) {
 std::uint32_t ReverseBytes(std::uint32_t Value) {
     return (Value & 0xFF) << 24 | (Value & 0xFF00) << 8 | (Value >> 8 & 0xFF00) | Value >> 24;
 }
+
+}  // namespace cuiyu::id3v2

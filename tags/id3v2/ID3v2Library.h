@@ -17,6 +17,8 @@
 
 #include "platform/FileSystem.h"
 
+namespace cuiyu::id3v2 {
+
 // Result codes of the unit. ID3v2RemoveTag also passes on the system's error code when the
 // rewritten file cannot take the original's place.
 inline constexpr int ID3V2LIBRARY_SUCCESS = 0;
@@ -105,3 +107,5 @@ std::uint32_t LowDWordOfInt64(std::uint64_t Value);
 std::uint32_t HighDWordOfInt64(std::uint64_t Value);
 // Swaps the four bytes of a 32-bit value (big-endian file order <-> machine order).
 std::uint32_t ReverseBytes(std::uint32_t Value);
+
+}  // namespace cuiyu::id3v2

@@ -6,12 +6,11 @@
 
 #include "platform/Text.h"
 
+namespace cuiyu::wma {
+
 const WMModule* DllHandleWMVCORE = WMLoadModule();
 
 namespace {
-
-// Looked up at the start of every load and save, forgotten at its end.
-WMCreateEditorProc _WMCreateEditor = nullptr;
 
 const std::ctype<wchar_t>& unicodeCase() {
     static const std::locale locale = [] {
@@ -31,7 +30,8 @@ std::u16string upperCase(const std::u16string& text) {
     std::u16string upper(text);
     for (char16_t& unit : upper) {
         if (unit < 0xD800 || unit > 0xDFFF) {
-            const wchar_t mapped = facet.toupper(static_cast<wchar_t>(unit));
+            // wchar_t has 16 bits on Windows and 32 elsewhere.
+            const auto mapped = static_cast<long>(facet.toupper(static_cast<wchar_t>(unit)));
             if (mapped >= 0 && mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF)) {
                 unit = static_cast<char16_t>(mapped);
             }
@@ -50,7 +50,7 @@ class EditorSession {
             tag_.ppEditor->Close();
             tag_.ppEditor.reset();
         }
-        _WMCreateEditor = nullptr;
+        tag_.pWMCreateEditor = nullptr;
     }
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
@@ -203,7 +203,7 @@ int TWMATag::LoadTags(const std::u16string& FileName) {
         return WMATAGLIBRARY_ERROR_COULDNTLOADDLL;
     }
     EditorSession session(*this);
-    _WMCreateEditor = WMGetProcAddress(DllHandleWMVCORE, "WMCreateEditor");
+    pWMCreateEditor = WMGetProcAddress(DllHandleWMVCORE, "WMCreateEditor");
     // The name is kept: it says which file the frames came from.
     const std::u16string name = FileName;
     Clear();
@@ -211,7 +211,7 @@ int TWMATag::LoadTags(const std::u16string& FileName) {
     if (!fs_->fileExists(name)) {
         return WMATAGLIBRARY_ERROR_FILENOTFOUND;
     }
-    if (!_WMCreateEditor || _WMCreateEditor(*fs_, &ppEditor) < 0 || !ppEditor) {
+    if (!pWMCreateEditor || pWMCreateEditor(*fs_, &ppEditor) < 0 || !ppEditor) {
         ppEditor.reset();
         return WMATAGLIBRARY_ERROR_COULDNOTCREATEMETADATAEDITOR;
     }
@@ -331,8 +331,8 @@ int TWMATag::SaveToFile(const std::u16string& FileName) {
     }
     try {
         EditorSession session(*this);
-        _WMCreateEditor = WMGetProcAddress(DllHandleWMVCORE, "WMCreateEditor");
-        if (!_WMCreateEditor || _WMCreateEditor(*fs_, &ppEditor) < 0 || !ppEditor) {
+        pWMCreateEditor = WMGetProcAddress(DllHandleWMVCORE, "WMCreateEditor");
+        if (!pWMCreateEditor || pWMCreateEditor(*fs_, &ppEditor) < 0 || !ppEditor) {
             ppEditor.reset();
             return WMATAGLIBRARY_ERROR_COULDNOTCREATEMETADATAEDITOR;
         }
@@ -480,3 +480,5 @@ bool TWMATag::ValidatePictureFrame(int Index) {
     }
     return SetCoverArtFrame(Index, picture, mime, type, description);
 }
+
+}  // namespace cuiyu::wma

@@ -5,7 +5,9 @@
 //
 // Values are kept exactly as the editor delivers them: numbers little-endian, strings UTF-16LE
 // with their NUL. Names are matched without regard to letter case by the text accessors.
-// A save writes the held list unchanged and replaces all attributes the file had.
+// A save writes the held list unchanged and replaces all attributes the file had; the editor
+// writes it as a complete new file that takes the old one's place, so a failed save leaves the
+// file as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,8 @@
 
 #include "platform/FileSystem.h"
 #include "tags/wma/WMMetadataEditor.h"
+
+namespace cuiyu::wma {
 
 inline constexpr int WMATAGLIBRARY_SUCCESS = 0;
 inline constexpr int WMATAGLIBRARY_ERROR_FILENOTFOUND = 1;
@@ -81,6 +85,9 @@ class TWMATag {
     // Held only while a load or save runs.
     std::unique_ptr<IWMMetadataEditor> ppEditor;
     IWMHeaderInfo3* ppHeaderInfo3 = nullptr;
+    // The editor library's WMCreateEditor, looked up at the start of every load and save and
+    // forgotten at its end.
+    WMCreateEditorProc pWMCreateEditor = nullptr;
 
     TWMATag();
     // Every file access (the existence tests and the editor's) goes through fs.
@@ -120,3 +127,5 @@ class TWMATag {
 
     cuiyu::FileSystem* fs_;
 };
+
+}  // namespace cuiyu::wma

@@ -6,7 +6,6 @@
 #include <taglib/asftag.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tbytevectorstream.h>
-#include <taglib/tiostream.h>
 #include <taglib/tstring.h>
 
 #include <algorithm>
@@ -18,170 +17,13 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "tags/wma/AsfFile.h"
+
+namespace cuiyu::wma {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// TagLib reads and writes through this, so that the editor's file access goes through the
-// program's file system like every other.
-class FileSystemIOStream final : public TagLib::IOStream {
-  public:
-    FileSystemIOStream(std::unique_ptr<cuiyu::FileStream> stream, std::string name, bool readOnly)
-        : stream_(std::move(stream)), name_(std::move(name)), readOnly_(readOnly) {}
-
-    // A write or read that failed during a save; the save is then reported as failed.
-    bool failed() const { return failed_; }
-
-    TagLib::FileName name() const override { return name_.c_str(); }
-
-    TagLib::ByteVector readBlock(unsigned long length) override {
-        const std::int64_t size = fileSize();
-        const std::int64_t position = stream_->position();
-        if (length == 0 || size < 0 || position >= size) {
-            return {};
-        }
-        // A damaged size field must not make us allocate more than the file holds.
-        const auto count = static_cast<unsigned int>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(length), size - position));
-        TagLib::ByteVector block(count, 0);
-        const std::size_t got = stream_->read(block.data(), count);
-        block.resize(static_cast<unsigned int>(got));
-        return block;
-    }
-
-    void writeBlock(const TagLib::ByteVector& data) override {
-        size_ = -1;
-        if (readOnly_ || !stream_->write(data.data(), data.size())) {
-            failed_ = true;
-        }
-    }
-
-    void insert(const TagLib::ByteVector& data, unsigned long start,
-                unsigned long replace) override {
-        if (readOnly_) {
-            failed_ = true;
-            return;
-        }
-        const std::int64_t size = fileSize();
-        size_ = -1;
-        const auto from = static_cast<std::int64_t>(start);
-        const auto count = static_cast<std::int64_t>(data.size());
-        auto replaced = static_cast<std::int64_t>(replace);
-        if (size < 0 || from > size) {
-            failed_ = true;
-            return;
-        }
-        replaced = std::min(replaced, size - from);
-        if (count < replaced) {
-            seekTo(from);
-            writeBlock(data);
-            removeBlock(static_cast<unsigned long>(from + count),
-                        static_cast<unsigned long>(replaced - count));
-            return;
-        }
-        if (count > replaced) {
-            // Move the rest of the file towards the end, last part first.
-            const std::int64_t shift = count - replaced;
-            const std::int64_t tail = from + replaced;
-            if (!stream_->setSize(size + shift)) {
-                failed_ = true;
-                return;
-            }
-            std::vector<char> buffer(kChunk);
-            std::int64_t end = size;
-            while (end > tail && !failed_) {
-                const std::int64_t part = std::min<std::int64_t>(kChunk, end - tail);
-                end -= part;
-                moveChunk(end, end + shift, static_cast<std::size_t>(part), buffer);
-            }
-        }
-        seekTo(from);
-        writeBlock(data);
-    }
-
-    void removeBlock(unsigned long start, unsigned long length) override {
-        if (readOnly_) {
-            failed_ = true;
-            return;
-        }
-        const std::int64_t size = fileSize();
-        size_ = -1;
-        const auto from = static_cast<std::int64_t>(start);
-        if (size < 0 || from >= size || length == 0) {
-            return;
-        }
-        const std::int64_t removed = std::min(static_cast<std::int64_t>(length), size - from);
-        std::vector<char> buffer(kChunk);
-        for (std::int64_t source = from + removed; source < size && !failed_;) {
-            const std::int64_t part = std::min<std::int64_t>(kChunk, size - source);
-            moveChunk(source, source - removed, static_cast<std::size_t>(part), buffer);
-            source += part;
-        }
-        if (!failed_ && !stream_->setSize(size - removed)) {
-            failed_ = true;
-        }
-    }
-
-    bool readOnly() const override { return readOnly_; }
-    bool isOpen() const override { return true; }
-
-    void seek(long offset, Position p) override {
-        const cuiyu::SeekOrigin origin = p == Beginning ? cuiyu::SeekOrigin::Begin
-                                         : p == Current ? cuiyu::SeekOrigin::Current
-                                                        : cuiyu::SeekOrigin::End;
-        stream_->seek(offset, origin);
-    }
-
-    long tell() const override { return static_cast<long>(stream_->position()); }
-    long length() override { return static_cast<long>(fileSize()); }
-
-    void truncate(long length) override {
-        size_ = -1;
-        if (readOnly_ || !stream_->setSize(length)) {
-            failed_ = true;
-        }
-    }
-
-    bool flush() { return stream_->flush(); }
-
-  private:
-    static constexpr std::int64_t kChunk = 64 * 1024;
-
-    // Reads ask for the size many times; only our own writes change it.
-    std::int64_t fileSize() {
-        if (size_ < 0) {
-            size_ = stream_->size();
-        }
-        return size_;
-    }
-
-    void seekTo(std::int64_t position) {
-        if (!stream_->seek(position, cuiyu::SeekOrigin::Begin)) {
-            failed_ = true;
-        }
-    }
-
-    void moveChunk(std::int64_t from, std::int64_t to, std::size_t count,
-                   std::vector<char>& buffer) {
-        seekTo(from);
-        if (failed_ || !stream_->readExact(buffer.data(), count)) {
-            failed_ = true;
-            return;
-        }
-        seekTo(to);
-        size_ = -1;
-        if (failed_ || !stream_->write(buffer.data(), count)) {
-            failed_ = true;
-        }
-    }
-
-    std::unique_ptr<cuiyu::FileStream> stream_;
-    std::string name_;
-    bool readOnly_;
-    bool failed_ = false;
-    std::int64_t size_ = -1;
-};
 
 // The content description fields, in index order.
 constexpr std::array<std::u16string_view, 5> kContentDescription = {
@@ -344,156 +186,6 @@ std::optional<TagLib::ASF::Attribute> guidAttribute(const std::u16string& name,
     return attribute;
 }
 
-// TagLib walks the attribute counts of a header whatever the sizes say, making up empty
-// attributes past the end (tens of thousands from a few damaged bytes). A header whose objects
-// and attribute records do not fit inside each other is refused before TagLib sees it.
-namespace header {
-
-using Guid = std::array<std::uint8_t, 16>;
-constexpr Guid kHeader = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kContentDescription = {0x33, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kExtendedContentDescription = {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11,
-                                              0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E, 0xA8, 0x50};
-constexpr Guid kHeaderExtension = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
-                                   0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-constexpr Guid kMetadata = {0xEA, 0xCB, 0xF8, 0xC5, 0xAF, 0x5B, 0x77, 0x48,
-                            0x84, 0x67, 0xAA, 0x8C, 0x44, 0xFA, 0x4C, 0xCA};
-constexpr Guid kMetadataLibrary = {0x94, 0x1C, 0x23, 0x44, 0x98, 0x94, 0xD1, 0x49,
-                                   0xA1, 0x41, 0x1D, 0x13, 0x4E, 0x45, 0x70, 0x54};
-constexpr std::uint64_t kObjectHead = 24;  // GUID and 64-bit size
-
-struct View {
-    const std::uint8_t* data;
-    std::uint64_t size;
-
-    std::uint64_t number(std::uint64_t at, std::size_t count) const {
-        return at + count <= size ? readLittleEndian(data + at, count) : 0;
-    }
-    bool is(std::uint64_t at, const Guid& guid) const {
-        return at + 16 <= size && std::equal(guid.begin(), guid.end(), data + at);
-    }
-    View part(std::uint64_t at, std::uint64_t count) const { return {data + at, count}; }
-};
-
-// Attribute records of an extended content description, or (wide) of a metadata object.
-bool recordsFit(View body, bool wide) {
-    if (body.size < 2) {
-        return false;
-    }
-    const std::uint64_t count = body.number(0, 2);
-    std::uint64_t at = 2;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (wide) {
-            if (at + 12 > body.size) {
-                return false;
-            }
-            at += 12 + body.number(at + 4, 2) + body.number(at + 8, 4);
-        } else {
-            if (at + 2 > body.size) {
-                return false;
-            }
-            at += 2 + body.number(at, 2);
-            if (at + 4 > body.size) {
-                return false;
-            }
-            at += 4 + body.number(at + 2, 2);
-        }
-        if (at > body.size) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// `count` objects one after another inside `area`; `check` looks at each one's body.
-template <typename Check>
-bool objectsFit(View area, std::uint64_t count, Check check) {
-    std::uint64_t at = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (at + kObjectHead > area.size) {
-            return false;
-        }
-        const std::uint64_t size = area.number(at + 16, 8);
-        if (size < kObjectHead || size > area.size - at) {
-            return false;
-        }
-        if (!check(area, at, area.part(at + kObjectHead, size - kObjectHead))) {
-            return false;
-        }
-        at += size;
-    }
-    return true;
-}
-
-bool headerExtensionFits(View body) {
-    if (body.size < 22) {
-        return false;
-    }
-    const std::uint64_t dataSize = body.number(18, 4);
-    if (dataSize > body.size - 22) {
-        return false;
-    }
-    // The nested objects carry no count: they fill the data.
-    const View data = body.part(22, dataSize);
-    std::uint64_t count = 0;
-    for (std::uint64_t at = 0; at < data.size; ++count) {
-        if (at + kObjectHead > data.size) {
-            return false;
-        }
-        const std::uint64_t size = data.number(at + 16, 8);
-        if (size < kObjectHead || size > data.size - at) {
-            return false;
-        }
-        at += size;
-    }
-    return objectsFit(data, count, [](View area, std::uint64_t at, View nested) {
-        if (area.is(at, kMetadata) || area.is(at, kMetadataLibrary)) {
-            return recordsFit(nested, true);
-        }
-        return true;
-    });
-}
-
-bool plausible(TagLib::IOStream& io) {
-    io.seek(0, TagLib::IOStream::Beginning);
-    const TagLib::ByteVector head = io.readBlock(30);
-    const View start{reinterpret_cast<const std::uint8_t*>(head.data()), head.size()};
-    if (start.size < 30 || !start.is(0, kHeader)) {
-        return false;
-    }
-    const std::uint64_t headerSize = start.number(16, 8);
-    const long fileSize = io.length();
-    if (headerSize < 30 || fileSize < 0 || headerSize > static_cast<std::uint64_t>(fileSize)) {
-        return false;
-    }
-    const TagLib::ByteVector rest = io.readBlock(static_cast<unsigned long>(headerSize - 30));
-    io.seek(0, TagLib::IOStream::Beginning);
-    const View objects{reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()};
-    if (objects.size != headerSize - 30) {
-        return false;
-    }
-    return objectsFit(objects, start.number(24, 4), [](View area, std::uint64_t at, View body) {
-        if (area.is(at, kContentDescription)) {
-            std::uint64_t texts = 0;
-            for (std::uint64_t i = 0; i < 5; ++i) {
-                texts += body.number(2 * i, 2);
-            }
-            return body.size >= 10 && texts <= body.size - 10;
-        }
-        if (area.is(at, kExtendedContentDescription)) {
-            return recordsFit(body, false);
-        }
-        if (area.is(at, kHeaderExtension)) {
-            return headerExtensionFits(body);
-        }
-        return true;
-    });
-}
-
-}  // namespace header
-
 struct Entry {
     std::u16string name;
     WMT_ATTR_DATATYPE type = WMT_TYPE_BINARY;
@@ -626,23 +318,27 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
             return E_UNEXPECTED;
         }
         try {
-            const std::u16string path(pwszFilename);
-            bool readOnly = false;
-            auto stream = fs_.openFile(path, cuiyu::OpenMode::ReadWrite);
-            if (!stream) {
-                stream = fs_.openFile(path, cuiyu::OpenMode::Read);
-                readOnly = true;
+            path_ = pwszFilename;
+            readOnly_ = false;
+            stream_ = fs_.openFile(path_, OpenMode::ReadWrite);
+            if (!stream_) {
+                stream_ = fs_.openFile(path_, OpenMode::Read);
+                readOnly_ = true;
             }
-            if (!stream) {
+            if (!stream_) {
                 return NS_E_FILE_OPEN_FAILED;
             }
-            io_ = std::make_unique<FileSystemIOStream>(std::move(stream), cuiyu::toUtf8(path),
-                                                       readOnly);
-            if (!header::plausible(*io_)) {
+            // TagLib sees the header object alone, in memory: it never touches the file.
+            const auto header = readAsfHeader(*stream_);
+            if (!header) {
                 Close();
                 return NS_E_INVALID_INPUT_FORMAT;
             }
-            file_ = std::make_unique<TagLib::ASF::File>(io_.get(), false);
+            headerSize_ = header->size();
+            header_ = std::make_unique<TagLib::ByteVectorStream>(
+                TagLib::ByteVector(reinterpret_cast<const char*>(header->data()),
+                                   static_cast<unsigned int>(header->size())));
+            file_ = std::make_unique<TagLib::ASF::File>(header_.get(), false);
             if (!file_->isValid() || !file_->tag()) {
                 Close();
                 return NS_E_INVALID_INPUT_FORMAT;
@@ -658,16 +354,19 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
     HRESULT Close() override {
         const bool wasOpen = file_ != nullptr;
         file_.reset();
-        io_.reset();
+        header_.reset();
+        stream_.reset();
         entries_.clear();
         return wasOpen ? S_OK : E_UNEXPECTED;
     }
 
+    // The header is rendered in memory and written with the rest of the file as a new file,
+    // which then takes the old one's place (AsfFile.h).
     HRESULT Flush() override {
         if (!file_) {
             return E_UNEXPECTED;
         }
-        if (io_->readOnly()) {
+        if (readOnly_) {
             return E_FAIL;
         }
         try {
@@ -692,9 +391,19 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
                     }
                 }
             }
-            const bool saved = file_->save();
-            const bool flushed = io_->flush();
-            return saved && flushed && !io_->failed() ? S_OK : E_FAIL;
+            if (!file_->save()) {
+                return E_FAIL;
+            }
+            const TagLib::ByteVector& rendered = *header_->data();
+            const Bytes header(rendered.begin(), rendered.end());
+            if (!stream_) {
+                stream_ = fs_.openFile(path_, OpenMode::Read);  // a second flush
+            }
+            if (!stream_ || !rewriteWithHeader(fs_, path_, stream_, headerSize_, header)) {
+                return E_FAIL;
+            }
+            headerSize_ = header.size();
+            return S_OK;
         } catch (...) {
             return E_OUTOFMEMORY;
         }
@@ -861,7 +570,12 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
     }
 
     cuiyu::FileSystem& fs_;
-    std::unique_ptr<FileSystemIOStream> io_;
+    std::u16string path_;
+    // The file, open from Open until Close (or a flush that put a new file in its place).
+    std::unique_ptr<FileStream> stream_;
+    bool readOnly_ = false;
+    std::uint64_t headerSize_ = 0;  // of the header object the file on the card begins with
+    std::unique_ptr<TagLib::ByteVectorStream> header_;
     std::unique_ptr<TagLib::ASF::File> file_;
     std::vector<Entry> entries_;
 };
@@ -891,3 +605,5 @@ WMCreateEditorProc WMGetProcAddress(const WMModule* module, const char* procName
     }
     return module->createEditor;
 }
+
+}  // namespace cuiyu::wma

@@ -3,8 +3,8 @@
 // machines do not have. It offers exactly the editor calls the WMA tag unit makes, with the
 // SDK's argument conventions: values travel as raw little-endian bytes, strings as UTF-16LE
 // with their terminating NUL, and the attribute reads use the two-call protocol (sizes first,
-// then buffers). It is built on TagLib's ASF classes; this header and its source are the only
-// files that know about TagLib.
+// then buffers). It is built on TagLib's ASF classes, which see only the file's header object
+// in memory (AsfFile.h); the editor's source is the only file that knows about TagLib.
 //
 // The editor's attribute list is one index space over all streams (stream number 0 and
 // WM_ALL_STREAMS both address it; attributes are added at file level, stream 0): first the content
@@ -23,8 +23,18 @@
 #include <cstdint>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/FileSystem.h"
 
+namespace cuiyu::wma {
+
+#ifdef _WIN32
+// HRESULT and its codes are the system's own there (macros of windows.h).
+using HRESULT = ::HRESULT;
+#else
 using HRESULT = std::int32_t;
 
 inline constexpr HRESULT S_OK = 0;
@@ -34,6 +44,7 @@ inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+#endif
 // The file could not be opened, or it is no ASF file.
 inline constexpr HRESULT NS_E_FILE_OPEN_FAILED = static_cast<HRESULT>(0xC00D001Du);
 inline constexpr HRESULT NS_E_INVALID_INPUT_FORMAT = static_cast<HRESULT>(0xC00D0BBDu);
@@ -82,7 +93,8 @@ class IWMMetadataEditor {
     // (others may read it, not write it) until Close.
     virtual HRESULT Open(const char16_t* pwszFilename) = 0;
     virtual HRESULT Close() = 0;
-    // Writes the attribute list into the open file.
+    // Writes the attribute list: a complete new file takes the open file's place in one step;
+    // on failure the file is left as it was.
     virtual HRESULT Flush() = 0;
     // The interface query for IWMHeaderInfo3. The answer is a view of this same editor and
     // lives as long as it.
@@ -102,3 +114,5 @@ struct WMModule {
 const WMModule* WMLoadModule();
 // The entry point of that name ("WMCreateEditor"), or null when the module has none.
 WMCreateEditorProc WMGetProcAddress(const WMModule* module, const char* procName);
+
+}  // namespace cuiyu::wma

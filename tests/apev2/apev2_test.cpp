@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "tests/support/ByteHelpers.h"
-#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
+
+using namespace cuiyu::apev2;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using cuiyu::test::FaultyFileSystem;
+using cuiyu::test::FaultPlanFileSystem;
+using cuiyu::test::FaultTarget;
 using cuiyu::test::filler;
 using cuiyu::test::le32;
 using cuiyu::test::namesIn;
@@ -90,6 +93,11 @@ TEST(RemoveAPEv2FromFile, Cases) {
         {"header reaching before the start of the file",
          filler(20, 'm') + block(2000, 52, 0x80000000), 7, ""},
         {"tag size too small for its own footer", audio + block(2000, 16, 0), 7, ""},
+        // The size points 32 bytes into the audio: the header is not where the flags say.
+        {"header announced but missing", audio + filler(200, 'i') + block(2000, 232, 0x80000000), 7,
+         ""},
+        {"header announced but missing, before ID3v1",
+         audio + filler(200, 'i') + block(2000, 232, 0x80000000) + v1, 7, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +134,8 @@ TEST(RemoveAPEv2FromFile, Failures) {
         TempDir dir;
         const fs::path path = dir.file("track.mp3");
         writeBytes(path, before);
-        FaultyFileSystem files;
-        files.faults.refuseReadWrite = true;
+        FaultPlanFileSystem files;
+        files.plan.refuseReadWrite = EACCES;
         EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
         EXPECT_EQ(readBytes(path), before);
     }
@@ -140,27 +148,51 @@ TEST(RemoveAPEv2FromFile, Failures) {
         EXPECT_EQ(RemoveAPEv2FromFile(u16(path)), 0xFFFF);
         EXPECT_EQ(readBytes(path), before);
     }
-    {
-        SCOPED_TRACE("cut fails");
-        TempDir dir;
-        const fs::path path = dir.file("track.mp3");
-        writeBytes(path, before);
-        FaultyFileSystem files;
-        files.faults.setSizeFailPath = u16(path);
-        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
-        EXPECT_EQ(readBytes(path), before);
+    // The ID3v1 block is written over the start of the tag before the cut: whichever step
+    // fails, or stops half-way, the file is put back as it was and keeps its ID3v1 block.
+    const struct {
+        const char* name;
+        void (*arrange)(cuiyu::test::FaultPlan&, const std::u16string& file);
+    } cases[] = {
+        {"cut fails", [](auto& p, auto& file) { p.failSetSize = FaultTarget::file(file); }},
+        {"ID3v1 block cannot be written",
+         [](auto& p, auto& file) { p.limitWrites = FaultTarget::file(file); }},
+        {"ID3v1 block stops half-way",
+         [](auto& p, auto& file) {
+             p.limitWrites = FaultTarget::file(file);
+             p.writeBudget = 50;
+         }},
+        {"the write fails", [](auto& p, auto&) { p.failAt = 2; }},
+        {"the cut fails", [](auto& p, auto&) { p.failAt = 3; }},
+    };
+    // A tag shorter than the ID3v1 block: the block is written partly over itself.
+    for (const std::string& file : {before, audio + apeTag(10) + v1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            const fs::path path = dir.file("track.mp3");
+            writeBytes(path, file);
+            FaultPlanFileSystem files;
+            c.arrange(files.plan, u16(path));
+            EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+            EXPECT_EQ(readBytes(path), file);
+            EXPECT_EQ(files.openStreams, 0);
+        }
     }
-    {
-        SCOPED_TRACE("ID3v1 block cannot be written back");
-        TempDir dir;
-        const fs::path path = dir.file("track.mp3");
-        writeBytes(path, before);
-        FaultyFileSystem files;
-        files.faults.writeFailPath = u16(path);
-        files.faults.writeBudget = 0;
-        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
-        EXPECT_EQ(readBytes(path), audio);  // the audio is whole; only the ID3v1 block is lost
-    }
+}
+
+// Open, write, cut: the three calls that change the file, in this order.
+TEST(RemoveAPEv2FromFile, ChangesTheFileInThreeCalls) {
+    TempDir dir;
+    const fs::path path = dir.file("track.mp3");
+    writeBytes(path, filler(1000, 'm') + apeTag(200) + id3v1("Hwamei song"));
+    FaultPlanFileSystem files;
+    EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0);
+    EXPECT_EQ(files.changes(), 3);
+    EXPECT_EQ(files.log(),
+              (std::vector<std::string>{"open track.mp3 ReadWrite ok", "write track.mp3 128 ok",
+                                        "setsize track.mp3 1128 ok"}));
+    EXPECT_EQ(readBytes(path), filler(1000, 'm') + id3v1("Hwamei song"));
 }
 
 // The audio bytes stay as they were, and an independent reader finds the APEv2 tag gone and the

@@ -12,6 +12,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::id3v1;
+
 using cuiyu::test::readBytes;
 using cuiyu::test::u16;
 using cuiyu::test::writeBytes;

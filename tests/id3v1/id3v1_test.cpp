@@ -17,9 +17,11 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/support/ByteHelpers.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
+
+using namespace cuiyu::id3v1;
 
 namespace {
 
@@ -82,50 +84,15 @@ std::string lyricsBlock(const std::string& fields) {
     return block + digits(block.size(), 6) + "LYRICS200";
 }
 
-// The native file services with faults switched on at will; the streams still open are counted
-// so that a test sees every path close its file.
-class FaultyFileSystem final : public cuiyu::test::ForwardingFileSystem {
-  public:
-    bool refuseOpen = false;       // no file opens
-    bool refuseWriteOpen = false;  // only reading opens
-    bool failSize = false;
-    bool failReads = false;
-    bool failWrites = false;
-    bool failSetSize = false;
+using cuiyu::test::FaultPlanFileSystem;
+using cuiyu::test::FaultTarget;
 
-  protected:
-    int openRefusal(const std::u16string&, cuiyu::OpenMode mode) override {
-        return refuseOpen || (refuseWriteOpen && mode != cuiyu::OpenMode::Read) ? EACCES : 0;
-    }
-    std::unique_ptr<cuiyu::FileStream> wrapStream(
-        const std::u16string&, std::unique_ptr<cuiyu::FileStream> stream) override {
-        return std::make_unique<Stream>(*this, std::move(stream));
-    }
-
-  private:
-    class Stream final : public cuiyu::test::ForwardingStream {
-      public:
-        Stream(FaultyFileSystem& fs, std::unique_ptr<cuiyu::FileStream> inner)
-            : ForwardingStream(fs, std::move(inner)), fs_(fs) {}
-
-        std::int64_t size() override { return fs_.failSize ? -1 : ForwardingStream::size(); }
-        std::size_t read(void* buffer, std::size_t count) override {
-            return fs_.failReads ? 0 : ForwardingStream::read(buffer, count);
-        }
-        bool write(const void* buffer, std::size_t count) override {
-            return !fs_.failWrites && ForwardingStream::write(buffer, count);
-        }
-        bool setSize(std::int64_t size) override {
-            return !fs_.failSetSize && ForwardingStream::setSize(size);
-        }
-        bool copyFrom(cuiyu::FileStream& source, std::int64_t count) override {
-            return !fs_.failWrites && ForwardingStream::copyFrom(source, count);
-        }
-
-      private:
-        const FaultyFileSystem& fs_;
-    };
-};
+// No write to any file gets through.
+void failWrites(FaultPlanFileSystem& fs) {
+    fs.plan.limitWrites = FaultTarget::everyFile();
+    fs.plan.writeBudget = 0;
+    fs.plan.writeFailureSticks = true;
+}
 
 using Frames = std::vector<std::pair<std::u16string, std::u16string>>;
 
@@ -285,19 +252,22 @@ TEST(ID3v1Read, FailuresCloseTheFileAndLeaveNoValues) {
     writeBytes(dir.file("a.mp3"), file);
     struct Case {
         const char* name;
-        void (*fault)(FaultyFileSystem&);
+        void (*fault)(FaultPlanFileSystem&);
         int result;
     };
     const Case cases[] = {
-        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; },
+        {"cannot be opened", [](FaultPlanFileSystem& fs) { fs.plan.refuseOpen = EACCES; },
          ID3V1LIBRARY_ERROR},
-        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, ID3V1LIBRARY_ERROR},
-        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; },
+        {"size unknown",
+         [](FaultPlanFileSystem& fs) { fs.plan.failSize = FaultTarget::everyFile(); },
+         ID3V1LIBRARY_ERROR},
+        {"reading fails",
+         [](FaultPlanFileSystem& fs) { fs.plan.failReads = FaultTarget::everyFile(); },
          ID3V1LIBRARY_ERROR_READING_FILE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         c.fault(fs);
         TID3v1Tag tag;
         tag.Title = u"earlier";
@@ -463,7 +433,7 @@ TEST(ID3v1Lyrics, ReadCases) {
             std::string(40, '\x55') + c.beforeTag +
             Record(c.title, "Bird", "Album", "2024", v11Comment("", 1), 24).bytes();
         writeBytes(dir.file("a.mp3"), file);
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         TID3v1Tag tag;
         EXPECT_EQ(tag.LoadFromFile(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(fs.openStreams, 0);
@@ -803,7 +773,7 @@ TEST(ID3v1Write, TagIsOverwrittenOrAppended) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeBytes(dir.file("a.mp3"), c.before);
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         TID3v1Tag tag;
         fillTag(tag);
         EXPECT_EQ(tag.SaveToFile(u16(dir.file("a.mp3")), false, fs), ID3V1LIBRARY_SUCCESS);
@@ -960,7 +930,7 @@ TEST(ID3v1Write, WithLyricsBlockReplacesBlockAndTag) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeBytes(dir.file("a.mp3"), c.before);
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         TID3v1Tag tag;
         fillTag(tag);
         tag.SetLyrics(u"new lyrics");
@@ -997,29 +967,32 @@ TEST(ID3v1Write, Failures) {
     const std::string before = std::string(300, '\x55') + kOldTag;
     struct Case {
         const char* name;
-        void (*fault)(FaultyFileSystem&);
+        void (*fault)(FaultPlanFileSystem&);
         bool lyrics;
         int result;
         std::string after;
         bool readOnlyFile = false;
     };
     const Case cases[] = {
-        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, false,
+        {"cannot be opened", [](FaultPlanFileSystem& fs) { fs.plan.refuseOpen = EACCES; }, false,
          ID3V1LIBRARY_ERROR_OPENING_FILE, before},
-        {"cannot be opened, with block", [](FaultyFileSystem& fs) { fs.refuseOpen = true; }, true,
+        {"cannot be opened, with block",
+         [](FaultPlanFileSystem& fs) { fs.plan.refuseOpen = EACCES; }, true,
          ID3V1LIBRARY_ERROR_OPENING_FILE, before},
-        {"write access refused", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; }, true,
-         ID3V1LIBRARY_ERROR_OPENING_FILE, before},
-        {"read-only file", [](FaultyFileSystem&) {}, false, ID3V1LIBRARY_ERROR_OPENING_FILE, before,
-         true},
-        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, false,
+        {"write access refused", [](FaultPlanFileSystem& fs) { fs.plan.refuseWriteOpen = EACCES; },
+         true, ID3V1LIBRARY_ERROR_OPENING_FILE, before},
+        {"read-only file", [](FaultPlanFileSystem&) {}, false, ID3V1LIBRARY_ERROR_OPENING_FILE,
+         before, true},
+        {"reading fails",
+         [](FaultPlanFileSystem& fs) { fs.plan.failReads = FaultTarget::everyFile(); }, false,
          ID3V1LIBRARY_ERROR_READING_FILE, before},
-        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, false,
+        {"size unknown",
+         [](FaultPlanFileSystem& fs) { fs.plan.failSize = FaultTarget::everyFile(); }, false,
          ID3V1LIBRARY_ERROR_READING_FILE, before},
-        {"writing fails", [](FaultyFileSystem& fs) { fs.failWrites = true; }, false,
+        {"writing fails", [](FaultPlanFileSystem& fs) { failWrites(fs); }, false,
          ID3V1LIBRARY_ERROR_WRITING_FILE, before},
         // The old tag is cut before the block is written: the file stays as far as it got.
-        {"writing fails, with block", [](FaultyFileSystem& fs) { fs.failWrites = true; }, true,
+        {"writing fails, with block", [](FaultPlanFileSystem& fs) { failWrites(fs); }, true,
          ID3V1LIBRARY_ERROR_WRITING_FILE, std::string(300, '\x55')},
     };
     for (const Case& c : cases) {
@@ -1029,7 +1002,7 @@ TEST(ID3v1Write, Failures) {
         if (c.readOnlyFile) {
             cuiyu::test::makeReadOnly(dir.file("a.mp3"));
         }
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         c.fault(fs);
         TID3v1Tag tag;
         fillTag(tag);
@@ -1081,7 +1054,7 @@ TEST(ID3v1Remove, Cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeBytes(dir.file("a.mp3"), c.before);
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), c.after);
         EXPECT_EQ(fs.openStreams, 0);
@@ -1104,19 +1077,25 @@ TEST(ID3v1Remove, Failures) {
     const std::string before = std::string(300, '\x55') + Record("Song").bytes();
     struct Case {
         const char* name;
-        void (*fault)(FaultyFileSystem&);
+        void (*fault)(FaultPlanFileSystem&);
         int result;
         bool readOnlyFile = false;
     };
     const Case cases[] = {
-        {"cannot be opened", [](FaultyFileSystem& fs) { fs.refuseOpen = true; },
+        {"cannot be opened", [](FaultPlanFileSystem& fs) { fs.plan.refuseOpen = EACCES; },
          ID3V1LIBRARY_ERROR_OPENING_FILE},
-        {"write access refused", [](FaultyFileSystem& fs) { fs.refuseWriteOpen = true; },
+        {"write access refused", [](FaultPlanFileSystem& fs) { fs.plan.refuseWriteOpen = EACCES; },
          ID3V1LIBRARY_ERROR_OPENING_FILE},
-        {"read-only file", [](FaultyFileSystem&) {}, ID3V1LIBRARY_ERROR_OPENING_FILE, true},
-        {"cannot be cut", [](FaultyFileSystem& fs) { fs.failSetSize = true; }, ID3V1LIBRARY_ERROR},
-        {"reading fails", [](FaultyFileSystem& fs) { fs.failReads = true; }, ID3V1LIBRARY_ERROR},
-        {"size unknown", [](FaultyFileSystem& fs) { fs.failSize = true; }, ID3V1LIBRARY_ERROR},
+        {"read-only file", [](FaultPlanFileSystem&) {}, ID3V1LIBRARY_ERROR_OPENING_FILE, true},
+        {"cannot be cut",
+         [](FaultPlanFileSystem& fs) { fs.plan.failSetSize = FaultTarget::everyFile(); },
+         ID3V1LIBRARY_ERROR},
+        {"reading fails",
+         [](FaultPlanFileSystem& fs) { fs.plan.failReads = FaultTarget::everyFile(); },
+         ID3V1LIBRARY_ERROR},
+        {"size unknown",
+         [](FaultPlanFileSystem& fs) { fs.plan.failSize = FaultTarget::everyFile(); },
+         ID3V1LIBRARY_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1125,7 +1104,7 @@ TEST(ID3v1Remove, Failures) {
         if (c.readOnlyFile) {
             cuiyu::test::makeReadOnly(dir.file("a.mp3"));
         }
-        FaultyFileSystem fs;
+        FaultPlanFileSystem fs;
         c.fault(fs);
         EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), c.result);
         EXPECT_EQ(readBytes(dir.file("a.mp3")), before);
@@ -1141,7 +1120,7 @@ TEST(ID3v1Remove, FileCanBeOpenedAgainAfterABadBlock) {
     const std::string before =
         "audio" + std::string("LYRICSBEGIN00a011LYRICS200") + Record("Song").bytes();
     writeBytes(dir.file("a.mp3"), before);
-    FaultyFileSystem fs;
+    FaultPlanFileSystem fs;
     EXPECT_EQ(ID3v1RemoveTag(u16(dir.file("a.mp3")), fs), ID3V1LIBRARY_ERROR);
     EXPECT_EQ(fs.openStreams, 0);
     EXPECT_NE(fs.openFile(u16(dir.file("a.mp3")), cuiyu::OpenMode::ReadWrite), nullptr);

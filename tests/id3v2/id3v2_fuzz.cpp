@@ -13,6 +13,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::id3v2;
+
 using cuiyu::test::readBytes;
 using cuiyu::test::u16;
 using cuiyu::test::writeBytes;

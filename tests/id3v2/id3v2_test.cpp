@@ -17,16 +17,19 @@
 #include <vector>
 
 #include "tests/support/ByteHelpers.h"
-#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
+
+using namespace cuiyu::id3v2;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using cuiyu::test::be32;
-using cuiyu::test::FaultyFileSystem;
+using cuiyu::test::FaultPlanFileSystem;
+using cuiyu::test::FaultTarget;
 using cuiyu::test::filler;
 using cuiyu::test::le32;
 using cuiyu::test::le64;
@@ -265,11 +268,11 @@ TEST(ID3v2RemoveTag, TemporaryNameNeverDestroysAFile) {
         fs::create_directory(dir.file("card.d"));
         const fs::path path = dir.file("card.d") / "track";
         writeBytes(path, tagged);
-        FaultyFileSystem files;
+        FaultPlanFileSystem files;
         EXPECT_EQ(ID3v2RemoveTag(u16(path), files), 0);
         EXPECT_EQ(readBytes(path), audio);
-        ASSERT_EQ(files.createdNew.size(), 1u);
-        EXPECT_EQ(files.createdNew[0], u16(dir.file("card.d") / "track.tmp"));
+        ASSERT_EQ(files.createdNew().size(), 1u);
+        EXPECT_EQ(files.createdNew()[0], u16(dir.file("card.d") / "track.tmp"));
         EXPECT_EQ(namesIn(dir.file("card.d")), std::set<std::string>{"track"});
     }
 }
@@ -329,23 +332,19 @@ TEST(ID3v2RemoveTag, PlainFileFailures) {
     const std::string tagged = smallTag(20) + filler(20000, 'm');
     const struct {
         const char* name;
-        void (*arrange)(cuiyu::test::Faults&, const std::u16string& temp);
+        void (*arrange)(cuiyu::test::FaultPlan&, const std::u16string& temp);
         int result;
     } cases[] = {
-        {"folder takes no new file", [](auto& f, auto&) { f.refuseCreateNew = true; },
+        {"folder takes no new file", [](auto& f, auto&) { f.refuseCreateNew = EACCES; },
          ID3V2LIBRARY_ERROR_OPENING_FILE},
         {"copy stops half-way",
          [](auto& f, auto& temp) {
-             f.writeFailPath = temp;
+             f.limitWrites = FaultTarget::file(temp);
              f.writeBudget = 5000;
          },
          0xFFFF},
-        {"replace refused", [](auto& f, auto&) { f.refuseReplace = true; }, EACCES},
-        {"replace refused without a system code",
-         [](auto& f, auto&) {
-             f.refuseReplace = true;
-             f.replaceError = 0;
-         },
+        {"replace refused", [](auto& f, auto&) { f.refuseReplace = EACCES; }, EACCES},
+        {"replace refused without a system code", [](auto& f, auto&) { f.refuseReplace = 0; },
          0xFFFF},
     };
     for (const auto& c : cases) {
@@ -353,8 +352,8 @@ TEST(ID3v2RemoveTag, PlainFileFailures) {
         TempDir dir;
         const fs::path path = dir.file("track.mp3");
         writeBytes(path, tagged);
-        FaultyFileSystem files;
-        c.arrange(files.faults, u16(dir.file("track.tmp")));
+        FaultPlanFileSystem files;
+        c.arrange(files.plan, u16(dir.file("track.tmp")));
         EXPECT_EQ(ID3v2RemoveTag(u16(path), files), c.result);
         EXPECT_EQ(readBytes(path), tagged);
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.mp3"});
@@ -365,11 +364,11 @@ TEST(ID3v2RemoveTag, LastChunkIsCutWithoutATemporaryFile) {
     TempDir dir;
     const fs::path path = dir.file("track.wav");
     writeBytes(path, riff(kFmt + kAudio + riffChunk("id3 ", smallTag(40))));
-    FaultyFileSystem files;
-    files.faults.refuseCreateNew = true;
+    FaultPlanFileSystem files;
+    files.plan.refuseCreateNew = EACCES;
     EXPECT_EQ(ID3v2RemoveTag(u16(path), files), 0);
     EXPECT_EQ(readBytes(path), riff(kFmt + kAudio));
-    EXPECT_TRUE(files.createdNew.empty());
+    EXPECT_TRUE(files.createdNew().empty());
 }
 
 // A container whose ID3 chunk has bytes after it: every failure leaves the file as it was; only
@@ -382,37 +381,38 @@ TEST(ID3v2RemoveTag, ContainerFailures) {
     const std::size_t chunkStart = 12 + kFmt.size() + kAudio.size();
     const struct {
         const char* name;
-        void (*arrange)(cuiyu::test::Faults&, const std::u16string& file,
+        void (*arrange)(cuiyu::test::FaultPlan&, const std::u16string& file,
                         const std::u16string& temp);
         int result;
         bool keepsTemporary;
     } cases[] = {
-        {"not opened for writing", [](auto& f, auto&, auto&) { f.refuseReadWrite = true; },
+        {"not opened for writing", [](auto& f, auto&, auto&) { f.refuseReadWrite = EACCES; },
          ID3V2LIBRARY_ERROR_OPENING_FILE, false},
-        {"no temporary file", [](auto& f, auto&, auto&) { f.refuseCreateNew = true; },
+        {"no temporary file", [](auto& f, auto&, auto&) { f.refuseCreateNew = EACCES; },
          ID3V2LIBRARY_ERROR_WRITING_FILE, false},
         {"saving the tail fails",
          [](auto& f, auto&, auto& temp) {
-             f.writeFailPath = temp;
+             f.limitWrites = FaultTarget::file(temp);
              f.writeBudget = 10000;
          },
          0xFFFF, false},
         {"size field half written",
          [](auto& f, auto& file, auto&) {
-             f.writeFailPath = file;
+             f.limitWrites = FaultTarget::file(file);
              f.writeBudget = 2;
          },
          0xFFFF, false},
         {"moving the tail stops half-way",
          [](auto& f, auto& file, auto&) {
-             f.writeFailPath = file;
+             f.limitWrites = FaultTarget::file(file);
              f.writeBudget = 9000;
          },
          0xFFFF, false},
-        {"cut fails", [](auto& f, auto& file, auto&) { f.setSizeFailPath = file; }, 0xFFFF, false},
+        {"cut fails", [](auto& f, auto& file, auto&) { f.failSetSize = FaultTarget::file(file); },
+         0xFFFF, false},
         {"writing back fails for good",
          [](auto& f, auto& file, auto&) {
-             f.writeFailPath = file;
+             f.limitWrites = FaultTarget::file(file);
              f.writeBudget = 9000;
              f.writeFailureSticks = true;
          },
@@ -423,8 +423,8 @@ TEST(ID3v2RemoveTag, ContainerFailures) {
         TempDir dir;
         const fs::path path = dir.file("track.wav");
         writeBytes(path, before);
-        FaultyFileSystem files;
-        c.arrange(files.faults, u16(path), u16(dir.file("track.tmp")));
+        FaultPlanFileSystem files;
+        c.arrange(files.plan, u16(path), u16(dir.file("track.tmp")));
         EXPECT_EQ(ID3v2RemoveTag(u16(path), files), c.result);
         if (c.keepsTemporary) {
             EXPECT_EQ(readBytes(dir.file("track.tmp")), before.substr(chunkStart));

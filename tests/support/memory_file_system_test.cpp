@@ -21,6 +21,10 @@
 namespace cuiyu::test {
 namespace {
 
+using apev2::RemoveAPEv2FromFile;
+using id3v1::ID3v1RemoveTag;
+using id3v1::TID3v1Tag;
+using id3v2::ID3v2RemoveTag;
 using Names = std::vector<std::u16string>;
 
 // Names of 2, 3 and 4 slots beside the one-slot upper-case 8.3 names.

@@ -16,6 +16,9 @@
 #include "tracklist/Listing.h"
 #include "tracklist/OrderListExport.h"
 
+using namespace cuiyu::id3v1;
+using namespace cuiyu::wma;
+
 namespace cuiyu {
 namespace {
 

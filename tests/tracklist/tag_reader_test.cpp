@@ -12,6 +12,9 @@
 #include "tracklist/KeywordArrangement.h"
 #include "tracklist/Listing.h"
 
+using namespace cuiyu::id3v1;
+using namespace cuiyu::wma;
+
 namespace cuiyu {
 namespace {
 

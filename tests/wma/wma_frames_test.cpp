@@ -7,6 +7,8 @@
 
 #include "tags/wma/WMATagLibrary.h"
 
+using namespace cuiyu::wma;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -15,6 +15,8 @@
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::wma;
+
 namespace {
 
 using cuiyu::test::readBytes;

@@ -10,6 +10,8 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+using namespace cuiyu::wma;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -3,17 +3,23 @@
 #include "tags/wma/WMATagLibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/Text.h"
 #include "tests/support/ByteHelpers.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
+
+using namespace cuiyu::wma;
 
 namespace {
 
@@ -467,6 +473,131 @@ TEST(WmaFile, LargeHeaderChangesMoveTheAudioIntact) {
     EXPECT_EQ(decodeErrors(file), "");
     EXPECT_EQ(runCommand("ffmpeg -nostdin -v error -i " + quoted(file) + " -f hash -"), audioHash);
     EXPECT_EQ(ffprobeTags(file)["title"], "长");
+}
+
+// A save writes a complete new file beside the old one and puts it in the old one's place:
+// the file's own other attributes, its picture and its permission bits stay, and nothing but
+// the file is left in the folder.
+TEST(WmaSave, NewFileTakesTheOldOnesPlaceWithItsOtherAttributes) {
+    REQUIRE_TOOLS();
+    const struct {
+        const char* fixture;
+        std::map<std::string, std::string> kept;  // as ffprobe reads them
+        bool picture;
+    } cases[] = {
+        {"wma/ffmpeg-chinese.wma", {{"genre", "自然音"}}, false},
+        {"wma/mutagen-cover.wma", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        const auto file = dir.copyFixture(c.fixture, "track.wma");
+        ::chmod(file.c_str(), 0604);
+        const std::string picture = runCommand("exiftool -b -Picture " + quoted(file));
+        ASSERT_EQ(picture.size() > 100, c.picture);
+        cuiyu::test::FaultPlanFileSystem files;
+        TWMATag tag(files);
+        ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+        tag.SetTextFrameText(g_wszWMAuthor, u"翠羽电媒");
+        tag.SetTextFrameText(g_wszWMTitle, u"01画眉");
+        tag.SetTextFrameText(g_wszWMAlbumTitle, u"翠羽整理");
+        files.reset();
+        ASSERT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+
+        EXPECT_EQ(files.createdNew(), std::vector<std::u16string>{u16(dir.file("track.tmp"))});
+        EXPECT_EQ(files.log().back(), "replace track.tmp -> track.wma ok");
+        EXPECT_EQ(cuiyu::test::namesIn(dir.path()), std::set<std::string>{"track.wma"});
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        auto tags = ffprobeTags(file);
+        EXPECT_EQ(tags["title"], "01画眉");
+        EXPECT_EQ(tags["artist"], "翠羽电媒");
+        EXPECT_EQ(tags["album"], "翠羽整理");
+        for (const auto& [key, value] : c.kept) {
+            EXPECT_EQ(tags[key], value) << key;
+        }
+        EXPECT_EQ(runCommand("exiftool -b -Picture " + quoted(file)), picture);
+        EXPECT_EQ(decodeErrors(file), "");
+        EXPECT_EQ(files.openStreams, 0);
+    }
+}
+
+// Whichever step of a save fails, or wherever the card is pulled, the file holds either its
+// old bytes or the finished new ones; a failure leaves no temporary file behind.
+TEST(WmaSave, EveryFailureLeavesTheOldFileOrTheNewOne) {
+    const auto saveInto = [](cuiyu::test::FaultPlanFileSystem& files, const TempDir& dir,
+                             const cuiyu::test::FaultPlan& plan) {
+        const auto file = dir.copyFixture("wma/mutagen-cover.wma", "track.wma");
+        TWMATag tag(files);
+        EXPECT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+        tag.SetTextFrameText(g_wszWMTitle, u"01画眉");
+        tag.SetTextFrameText(g_wszWMAuthor, u"翠羽电媒");
+        files.reset();
+        files.plan = plan;
+        tag.SaveToFile(u16(file));
+        return readBytes(file);
+    };
+    const std::string before = readBytes(cuiyu::test::fixturePath("wma/mutagen-cover.wma"));
+    std::string after;
+    int steps = 0;
+    {
+        TempDir dir;
+        cuiyu::test::FaultPlanFileSystem files;
+        after = saveInto(files, dir, {});
+        steps = files.changes();
+    }
+    ASSERT_NE(after, before);
+    ASSERT_GE(steps, 6);  // open, create, write, copy, flush, attributes, replace
+
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        {
+            TempDir dir;
+            cuiyu::test::FaultPlanFileSystem files;
+            cuiyu::test::FaultPlan plan;
+            plan.failAt = k;
+            EXPECT_EQ(saveInto(files, dir, plan), before);
+            EXPECT_EQ(cuiyu::test::namesIn(dir.path()), std::set<std::string>{"track.wma"});
+            EXPECT_EQ(files.openStreams, 0);
+        }
+        {
+            TempDir dir;
+            cuiyu::test::FaultPlanFileSystem files;
+            cuiyu::test::FaultPlan plan;
+            plan.crashAfter = k;
+            const std::string left = saveInto(files, dir, plan);
+            EXPECT_TRUE(left == (k < steps ? before : after)) << "a mixed file after a pull";
+        }
+    }
+}
+
+// The new file stops half-way, and even the first delete of the cleanup fails: the old file
+// stays whole and the temporary file still goes.
+TEST(WmaSave, HalfWrittenNewFileIsRemoved) {
+    for (const bool deleteFails : {false, true}) {
+        SCOPED_TRACE(deleteFails);
+        TempDir dir;
+        const auto file = dir.copyFixture("wma/mutagen-cover.wma", "track.wma");
+        const std::string before = readBytes(file);
+        cuiyu::test::FaultPlanFileSystem files;
+        TWMATag tag(files);
+        ASSERT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+        tag.SetTextFrameText(g_wszWMTitle, u"01画眉");
+        files.reset();
+        files.plan.limitWrites = cuiyu::test::FaultTarget::file(u16(dir.file("track.tmp")));
+        files.plan.writeBudget = 3000;
+        if (deleteFails) {
+            files.plan.failAt = 5;  // open, create, write, copy (stops), then the delete
+        }
+        tag.SaveToFile(u16(file));
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(cuiyu::test::namesIn(dir.path()), std::set<std::string>{"track.wma"});
+        if (deleteFails) {
+            EXPECT_NE(std::find(files.log().begin(), files.log().end(), "delete track.tmp FAIL(5)"),
+                      files.log().end());
+        }
+    }
 }
 
 }  // namespace
