@@ -518,6 +518,8 @@ void TForm1::BitBtn3Click() {
 
 void TForm1::ListView1ColumnClick(int column) {
     list_.sortByColumn(column, m_bSort);
+    // One direction flag for every column: the next click, on any header, sorts the other way.
+    m_bSort = !m_bSort;
     showList();
 }
 
