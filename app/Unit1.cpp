@@ -346,7 +346,11 @@ void TForm1::viewCaptionEdited(int row, int column) {
 
 void TForm1::filelists(const std::u16string& pstr) {
     cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
-    cuiyu::filelists(pstr, list_, localfilenum, reader, fileSystem_);
+    const cuiyu::ListingResult result = cuiyu::filelists(pstr, list_, reader, fileSystem_);
+    // A search that found no entry at all (no card, an empty root) leaves the count as it was.
+    if (result.searchFoundEntries) {
+        localfilenum = result.rows;
+    }
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     showList();
 }

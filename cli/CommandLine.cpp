@@ -67,9 +67,8 @@ std::optional<std::u16string> deviceRoot(const std::string& command, const std::
 
 TrackList listTracks(const std::u16string& root) {
     TrackList list;
-    std::int32_t localfilenum = 0;
     OwnTagReader tags;
-    filelists(root, list, localfilenum, tags);
+    filelists(root, list, tags);
     return list;
 }
 

@@ -4,11 +4,11 @@
 
 namespace cuiyu {
 
-ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_t& localfilenum,
-                        TrackTagReader& tags, FileSystem& fs) {
+ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, TrackTagReader& tags,
+                        FileSystem& fs) {
     list.clear();
     ListingResult result;
-    const auto names = fs.findFiles(pstr);
+    const auto names = fs.findFiles(deviceRoot);
     if (!names) {
         return result;
     }
@@ -19,12 +19,12 @@ ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_
         }
         const std::u16string lower = asciiLower(name);
         if (contains(lower, u".mp3")) {
-            TrackTags read = tags.readMp3(pstr + name);
+            TrackTags read = tags.readMp3(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
         if (contains(lower, u".wma")) {
-            TrackTags read = tags.readWma(pstr + name);
+            TrackTags read = tags.readWma(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
@@ -33,7 +33,6 @@ ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_
             ++result.rows;
         }
     }
-    localfilenum = result.rows;
     return result;
 }
 

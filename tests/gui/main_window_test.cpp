@@ -512,6 +512,28 @@ class MainWindowTest : public QObject {
         expectNoBoxes();
     }
 
+    // A root without any ordinary file leaves the count of the last listing, and with it the
+    // keyword button; a root with files but no track counts zero.
+    void emptyRootKeepsTheCount() {
+        detectAndRead();
+        for (const QString& name : kDemoTracks) {
+            QVERIFY(QFile::remove(card_->filePath(name)));
+        }
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), 0);
+        QCOMPARE(form_->localfilenum, 5);
+        expectEnabled(true, true, true);
+
+        QFile notes(card_->filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), 0);
+        QCOMPARE(form_->localfilenum, 0);
+        expectEnabled(true, true, true);
+        expectNoBoxes();
+    }
+
     void readTypedFolder() {
         // A typed folder is the device root, with or without its separator.
         QTemporaryDir other;
