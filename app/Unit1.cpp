@@ -386,7 +386,7 @@ void TForm1::Button2Click() {
     const cuiyu::DeviceRootChoice choice =
         cuiyu::chooseDeviceRoot(items, selected, uText(ComboBox1->currentText()), fileSystem_);
     if (choice.ok) {
-        localpath = choice.root;
+        localpath = choice.deviceRoot;
         filelists(localpath);
         if (localfilenum > 1) {
             Button6->setEnabled(true);

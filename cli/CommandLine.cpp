@@ -62,7 +62,7 @@ std::optional<std::u16string> deviceRoot(const std::string& command, const std::
         err << "cuiyu-order " << command << ": " << toUtf8(choice.message) << '\n';
         return std::nullopt;
     }
-    return choice.root;
+    return choice.deviceRoot;
 }
 
 TrackList listTracks(const std::u16string& root) {

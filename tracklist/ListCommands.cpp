@@ -149,7 +149,7 @@ std::optional<std::u16string> refusedFileName(std::u16string_view name) {
     return std::nullopt;
 }
 
-RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
+RenameResult renameSelected(TrackList& list, const std::u16string& deviceRoot,
                             std::u16string_view answer, FileSystem& fs) {
     const auto selected = list.selectedIndex();
     if (!selected) {
@@ -164,7 +164,7 @@ RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
     const std::u16string old = list.row(*selected).caption;
     const std::u16string extension = old.substr(old.size() > 4 ? old.size() - 4 : 0);
     const std::u16string newName = std::u16string(answer) + extension;
-    if (!fs.moveFile(localpath + old, localpath + newName)) {
+    if (!fs.moveFile(deviceRoot + old, deviceRoot + newName)) {
         return {RenameOutcome::MoveFailed,
                 u"无法将文件“" + old + u"”改名为“" + newName + u"”：" + systemReason(fs),
                 {}};
@@ -178,12 +178,12 @@ std::u16string deleteConfirmationText(const TrackList& list) {
     return row != nullptr ? u"您确定是要删除:" + row->caption + u"？" : std::u16string();
 }
 
-DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath, FileSystem& fs) {
+DeleteResult deleteSelected(TrackList& list, const std::u16string& deviceRoot, FileSystem& fs) {
     const auto selected = list.selectedIndex();
     if (!selected) {
         return {DeleteOutcome::NoSelection, {}};
     }
-    const std::u16string path = localpath + list.row(*selected).caption;
+    const std::u16string path = deviceRoot + list.row(*selected).caption;
     if (!fs.deleteFile(path)) {
         return {DeleteOutcome::Failed, u"无法删除文件“" + path + u"”：" + systemReason(fs)};
     }
@@ -191,12 +191,12 @@ DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath, Fi
     return {DeleteOutcome::Deleted, {}};
 }
 
-std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& localpath) {
+std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& deviceRoot) {
     const TrackRow* row = list.selectedRow();
     if (row == nullptr) {
         return std::nullopt;
     }
-    return localpath + row->caption;
+    return deviceRoot + row->caption;
 }
 
 }  // namespace cuiyu

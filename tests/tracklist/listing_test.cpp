@@ -132,7 +132,7 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
     for (const auto& c : cases) {
         const auto choice = chooseDeviceRoot(items, c.selected, c.text);
         EXPECT_EQ(choice.ok, c.ok) << toUtf8(c.text);
-        EXPECT_EQ(choice.root, c.root) << toUtf8(c.text);
+        EXPECT_EQ(choice.deviceRoot, c.root) << toUtf8(c.text);
         EXPECT_EQ(choice.message.empty(), c.ok) << toUtf8(c.text);
     }
     EXPECT_EQ(chooseDeviceRoot(items, 0, fromUtf8(folder + "/无")).message,
@@ -143,7 +143,7 @@ TEST(DeviceRoot, ThePlaceholderIsNeverARoot) {
     const std::vector<std::u16string> items = driveBoxItems({});
     const auto choice = chooseDeviceRoot(items, 0, items[0]);
     EXPECT_FALSE(choice.ok);
-    EXPECT_TRUE(choice.root.empty());
+    EXPECT_TRUE(choice.deviceRoot.empty());
     EXPECT_NE(choice.message.find(u"没有发现移动磁盘"), std::u16string::npos);
 }
 
