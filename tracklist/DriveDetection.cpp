@@ -61,4 +61,8 @@ DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
     return {true, std::move(deviceRoot), {}};
 }
 
+DeviceRootChoice deviceRootFromFolder(const std::u16string& folder, FileSystem& fileSystem) {
+    return chooseDeviceRoot({}, std::nullopt, folder, fileSystem);
+}
+
 }  // namespace cuiyu

@@ -36,4 +36,9 @@ DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
                                   const std::u16string& boxText,
                                   FileSystem& fileSystem = nativeFileSystem());
 
+// A folder named outside the drive box (the command-line tool's argument) as the device root, by
+// the rule for a typed folder above.
+DeviceRootChoice deviceRootFromFolder(const std::u16string& folder,
+                                      FileSystem& fileSystem = nativeFileSystem());
+
 }  // namespace cuiyu

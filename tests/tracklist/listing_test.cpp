@@ -139,6 +139,29 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
               u"磁盘或文件夹“" + fromUtf8(folder + "/无") + u"”不存在！");
 }
 
+TEST(DeviceRoot, AFolderOfTheCommandLineFollowsTheTypedFolderRule) {
+    test::TempDir dir;
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::u16string folder;
+        bool ok;
+        std::u16string deviceRoot;
+    };
+    const Case cases[] = {
+        {fromUtf8(folder), true, fromUtf8(folder + "/")},
+        {fromUtf8(folder + "/"), true, fromUtf8(folder + "/")},
+        {fromUtf8(folder + "/无"), false, u""},
+        {u"", false, u""},
+        {u"没有发现移动磁盘", false, u""},
+    };
+    for (const auto& c : cases) {
+        const auto choice = deviceRootFromFolder(c.folder);
+        EXPECT_EQ(choice.ok, c.ok) << toUtf8(c.folder);
+        EXPECT_EQ(choice.deviceRoot, c.deviceRoot) << toUtf8(c.folder);
+        EXPECT_EQ(choice.message.empty(), c.ok) << toUtf8(c.folder);
+    }
+}
+
 TEST(DeviceRoot, ThePlaceholderIsNeverARoot) {
     const std::vector<std::u16string> items = driveBoxItems({});
     const auto choice = chooseDeviceRoot(items, 0, items[0]);
