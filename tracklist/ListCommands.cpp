@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -123,8 +124,7 @@ std::u16string renameDefault(const TrackList& list) {
     if (row == nullptr) {
         return {};
     }
-    const std::size_t length = row->caption.size();
-    return row->caption.substr(0, length > 4 ? length - 4 : 0);
+    return captionStem(row->caption);
 }
 
 std::optional<std::u16string> refusedFileName(std::u16string_view name) {
@@ -162,8 +162,7 @@ RenameResult renameSelected(TrackList& list, const std::u16string& deviceRoot,
         return {RenameOutcome::Refused, std::move(*refusal), {}};
     }
     const std::u16string old = list.row(*selected).caption;
-    const std::u16string extension = old.substr(old.size() > 4 ? old.size() - 4 : 0);
-    const std::u16string newName = std::u16string(answer) + extension;
+    const std::u16string newName = std::u16string(answer) + captionExtension(old);
     if (!fs.moveFile(deviceRoot + old, deviceRoot + newName)) {
         return {RenameOutcome::MoveFailed,
                 u"无法将文件“" + old + u"”改名为“" + newName + u"”：" + systemReason(fs),

@@ -1,6 +1,6 @@
 #include "tracklist/Listing.h"
 
-#include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -17,18 +17,17 @@ ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, Track
         if (name == u"." || name == u"..") {
             continue;
         }
-        const std::u16string lower = asciiLower(name);
-        if (contains(lower, u".mp3")) {
+        if (isMp3Name(name)) {
             TrackTags read = tags.readMp3(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (contains(lower, u".wma")) {
+        if (isWmaName(name)) {
             TrackTags read = tags.readWma(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (contains(lower, u".wav")) {
+        if (isWavName(name)) {
             list.append({name, {}, {}});
             ++result.rows;
         }
