@@ -528,8 +528,16 @@ void TForm1::ListView1ColumnClick(int column) {
 }
 
 void TForm1::ListView1DblClick() {
-    if (auto target = cuiyu::openTarget(list_, localpath)) {
-        shell_.openFile(QFileInfo(qText(*target)).absoluteFilePath());
+    const cuiyu::OpenResult target = cuiyu::openTarget(list_, localpath);
+    switch (target.outcome) {
+        case cuiyu::OpenOutcome::Open:
+            shell_.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
+            break;
+        case cuiyu::OpenOutcome::NotAudio:
+            dialogs_.error(this, qText(target.message));
+            break;
+        case cuiyu::OpenOutcome::NoSelection:
+            break;
     }
 }
 

@@ -190,12 +190,17 @@ DeleteResult deleteSelected(TrackList& list, const std::u16string& deviceRoot, F
     return {DeleteOutcome::Deleted, {}};
 }
 
-std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& deviceRoot) {
+OpenResult openTarget(const TrackList& list, const std::u16string& deviceRoot) {
     const TrackRow* row = list.selectedRow();
     if (row == nullptr) {
-        return std::nullopt;
+        return {OpenOutcome::NoSelection, {}, {}};
     }
-    return deviceRoot + row->caption;
+    if (!hasAudioExtension(row->caption)) {
+        return {OpenOutcome::NotAudio,
+                {},
+                u"“" + row->caption + u"”不是音频文件（MP3、WMA、WAV），不能打开。"};
+    }
+    return {OpenOutcome::Open, deviceRoot + row->caption, {}};
 }
 
 }  // namespace cuiyu

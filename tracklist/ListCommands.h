@@ -85,8 +85,20 @@ std::u16string deleteConfirmationText(const TrackList& list);
 DeleteResult deleteSelected(TrackList& list, const std::u16string& deviceRoot,
                             FileSystem& fs = nativeFileSystem());
 
-// Double click: the file to hand to the shell's "open" (device root + the selected caption), or
-// nullopt without a selection.
-std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& deviceRoot);
+enum class OpenOutcome {
+    NoSelection,  // nothing done
+    NotAudio,     // the name does not end with an audio extension: `message`, nothing opened
+    Open,         // hand `path` to the shell's "open"
+};
+
+struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::NoSelection;
+    std::u16string path;     // Open: device root + the selected caption
+    std::u16string message;  // NotAudio: Chinese text for the error box
+};
+
+// Double click: what to open. Only a name whose final extension is ".mp3", ".wma" or ".wav" (any
+// letter case) is opened, since the shell runs whatever it is given ("鸟叫.mp3.exe" is listed).
+OpenResult openTarget(const TrackList& list, const std::u16string& deviceRoot);
 
 }  // namespace cuiyu

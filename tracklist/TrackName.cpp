@@ -34,4 +34,9 @@ bool isWavName(std::u16string_view name) {
     return contains(asciiLower(name), u".wav");
 }
 
+bool hasAudioExtension(std::u16string_view name) {
+    const std::u16string extension = asciiLower(captionExtension(name));
+    return extension == u".mp3" || extension == u".wma" || extension == u".wav";
+}
+
 }  // namespace cuiyu

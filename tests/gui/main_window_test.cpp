@@ -910,6 +910,21 @@ class MainWindowTest : public QObject {
         QCOMPARE(shell_->calls().size(), std::size_t{1});
         QCOMPARE(shell_->calls()[0].target, root() + QStringLiteral("鹧鸪.wma"));
         expectNoBoxes();
+
+        // A listed name that is no audio file is not handed to the shell: an error box instead.
+        const QString program = QStringLiteral("鸟叫.mp3.exe");
+        QVERIFY(QFile::copy(kDemoDir + QStringLiteral("/竹鸡叫声.mp3"), card_->filePath(program)));
+        click(form_->Button2);
+        selectCaption(program);
+        shell_->clear();
+        QTest::mouseDClick(
+            form_->ListView1->viewport(), Qt::LeftButton, {},
+            form_->ListView1->visualItemRect(form_->ListView1->currentItem()).center());
+        QVERIFY(shell_->calls().empty());
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+        QVERIFY(dialogs_->shown()[0].text.contains(program));
+        QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不是音频文件")));
     }
 
     void exportOrderList() {

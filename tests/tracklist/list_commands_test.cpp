@@ -178,7 +178,7 @@ TEST_F(FileCommandTest, RenameOrDeleteWithoutSelectionDoesNothing) {
     EXPECT_EQ(renameSelected(list, root, u"abcd").outcome, RenameOutcome::NoSelection);
     EXPECT_EQ(deleteConfirmationText(list), u"");
     EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::NoSelection);
-    EXPECT_FALSE(openTarget(list, root).has_value());
+    EXPECT_EQ(openTarget(list, root).outcome, OpenOutcome::NoSelection);
     EXPECT_TRUE(exists("a.mp3"));
     EXPECT_EQ(list.size(), 1u);
 }
@@ -216,10 +216,31 @@ TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     EXPECT_EQ(list.size(), 2u);
 }
 
-TEST(OpenTarget, IsTheDeviceRootAndTheSelectedCaption) {
-    TrackList list = listOf({{u"a.mp3", u"", u""}, {u"鹧鸪.wma", u"", u""}});
-    list.select(1);
-    EXPECT_EQ(openTarget(list, u"/media/card/"), u"/media/card/鹧鸪.wma");
+TEST(OpenTarget, OnlyANameEndingWithAnAudioExtensionIsOpened) {
+    struct Case {
+        std::u16string caption;
+        bool opens;
+    };
+    const Case cases[] = {
+        {u"鹧鸪.wma", true},         {u"SONG.MP3", true},      {u"画眉.Wav", true},
+        {u"鸟叫.mp3.exe", false},    {u"song.mp3.bak", false}, {u"a.wav.lnk", false},
+        {u"run.mp3.desktop", false}, {u"x.wma.sh", false},
+    };
+    for (const auto& c : cases) {
+        TrackList list = listOf({{u"a.mp3", u"", u""}, {c.caption, u"", u""}});
+        list.select(1);
+        const OpenResult result = openTarget(list, u"/media/card/");
+        if (c.opens) {
+            EXPECT_EQ(result.outcome, OpenOutcome::Open) << toUtf8(c.caption);
+            EXPECT_EQ(result.path, u"/media/card/" + c.caption);
+            EXPECT_TRUE(result.message.empty());
+        } else {
+            EXPECT_EQ(result.outcome, OpenOutcome::NotAudio) << toUtf8(c.caption);
+            EXPECT_TRUE(result.path.empty());
+            EXPECT_EQ(result.message,
+                      u"“" + c.caption + u"”不是音频文件（MP3、WMA、WAV），不能打开。");
+        }
+    }
 }
 
 }  // namespace
