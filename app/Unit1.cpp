@@ -391,13 +391,17 @@ void TForm1::Button2Click() {
         if (localfilenum > 1) {
             Button6->setEnabled(true);
         }
+        BitBtn1->setEnabled(true);
     } else {
-        // Nothing is listed from a folder that is not there; the last device root stays.
+        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
+        // export to write to, and the save and the keyword arrangement off, as before any read.
+        localpath.clear();
         list_.clear();
         showList();
+        Button6->setEnabled(false);
+        BitBtn1->setEnabled(false);
         dialogs_.error(this, qText(choice.message));
     }
-    BitBtn1->setEnabled(true);
 }
 
 void TForm1::Button3Click() {

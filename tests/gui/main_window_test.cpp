@@ -448,17 +448,19 @@ class MainWindowTest : public QObject {
         expectEnabled(true, false, false);
 
         // A later detection that finds nothing leaves the read button enabled; reading the
-        // placeholder lists nothing, says why, and still enables the save button.
+        // placeholder after a card lists nothing, says why, and leaves no card chosen.
+        click(form_->Button2);
+        expectEnabled(true, true, true);
         fileSystem_->removable.clear();
         click(form_->Button1);
-        expectEnabled(true, false, false);
+        expectEnabled(true, true, true);
         click(form_->Button2);
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("没有发现移动磁盘")));
         QVERIFY(form_->localpath.empty());
-        expectEnabled(true, false, true);
+        expectEnabled(true, false, false);
     }
 
     void readCard() {
@@ -553,17 +555,28 @@ class MainWindowTest : public QObject {
         expectNoBoxes();
 
         // A typed text that names no folder lists nothing and says so; the last device root
-        // and the count stay.
+        // goes, so that no later command writes to that folder; the count stays.
         const QString missing = other.path() + QStringLiteral("/没有");
         form_->ComboBox1->setEditText(missing);
         click(form_->Button2);
         QCOMPARE(form_->ListView1->rowCount(), 0);
-        QCOMPARE(form_->localpath, (other.path() + QLatin1Char('/')).toStdU16String());
+        QVERIFY(form_->localpath.empty());
         QCOMPARE(form_->localfilenum, 2);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(missing));
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不存在")));
+        expectEnabled(true, false, false);
+
+        // The export after it leaves the folder's own order list alone.
+        const QString orderList = other.filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"));
+        QVERIFY(!QFile::exists(orderList));
+        const QString workingFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(card_->path()));
+        click(form_->Button9);
+        QVERIFY(QDir::setCurrent(workingFolder));
+        QVERIFY(!QFile::exists(orderList));
+        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"))));
     }
 
     void openFolderFromCommandLine() {
