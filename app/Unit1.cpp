@@ -24,6 +24,7 @@
 #include "app/Unit2.h"
 #include "online/Banner.h"
 #include "online/Site.h"
+#include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
 #include "tracklist/DriveDetection.h"
@@ -42,6 +43,12 @@ namespace {
 
 QString qText(const std::u16string& text) {
     return QString::fromStdU16String(text);
+}
+
+// A text for the user's eyes: the bytes of a name that is no UTF-8 show as replacement characters
+// (the model keeps them, so that the file can still be renamed or deleted).
+QString qDisplay(const std::u16string& text) {
+    return QString::fromStdU16String(cuiyu::displayText(text));
 }
 
 std::u16string uText(const QString& text) {
@@ -300,13 +307,13 @@ void TForm1::showList() {
     ListView1->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i);
-        auto* caption = new QTableWidgetItem(qText(rows[i].caption));
+        auto* caption = new QTableWidgetItem(qDisplay(rows[i].caption));
         caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
                           Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
         ListView1->setItem(row, 0, caption);
         const std::u16string* subItems[] = {&rows[i].title, &rows[i].artist};
         for (int column = 1; column <= 2; ++column) {
-            auto* item = new QTableWidgetItem(qText(*subItems[column - 1]));
+            auto* item = new QTableWidgetItem(qDisplay(*subItems[column - 1]));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
                            Qt::ItemIsDropEnabled);
             ListView1->setItem(row, column, item);
@@ -459,7 +466,7 @@ void TForm1::Button7Click() {
     if (!list_.selectedIndex()) {
         return;
     }
-    if (!dialogs_.confirm(this, qText(cuiyu::deleteConfirmationText(list_)))) {
+    if (!dialogs_.confirm(this, qDisplay(cuiyu::deleteConfirmationText(list_)))) {
         return;
     }
     const cuiyu::DeleteResult result = cuiyu::deleteSelected(list_, localpath, fileSystem_);
@@ -468,7 +475,7 @@ void TForm1::Button7Click() {
             showList();
             break;
         case cuiyu::DeleteOutcome::Failed:
-            dialogs_.error(this, qText(result.message));
+            dialogs_.error(this, qDisplay(result.message));
             break;
         case cuiyu::DeleteOutcome::NoSelection:
             break;
@@ -490,7 +497,7 @@ void TForm1::Button8Click() {
             break;
         case cuiyu::RenameOutcome::Refused:
         case cuiyu::RenameOutcome::MoveFailed:
-            dialogs_.error(this, qText(result.message));
+            dialogs_.error(this, qDisplay(result.message));
             break;
         case cuiyu::RenameOutcome::NoSelection:
         case cuiyu::RenameOutcome::TooShort:
@@ -502,7 +509,7 @@ void TForm1::Button9Click() {
     cuiyu::OrderListExportJob job(fileSystem_);
     job.setDeviceRoot(localpath);
     if (!job.start(list_)) {
-        dialogs_.applicationError(this, qText(job.errorText()));
+        dialogs_.applicationError(this, qDisplay(job.errorText()));
         return;
     }
     shell_.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
@@ -538,7 +545,7 @@ void TForm1::ListView1DblClick() {
             shell_.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
             break;
         case cuiyu::OpenOutcome::NotAudio:
-            dialogs_.error(this, qText(target.message));
+            dialogs_.error(this, qDisplay(target.message));
             break;
         case cuiyu::OpenOutcome::NoSelection:
             break;

@@ -30,7 +30,7 @@ bool fail() {
 }
 
 std::string nativePath(const std::u16string& path) {
-    return toUtf8(path);
+    return pathToBytes(path);
 }
 
 class PosixFileStream final : public FileStream {
@@ -230,7 +230,7 @@ class PosixFileSystem final : public FileSystem {
     std::vector<std::u16string> logicalDrives() override {
         std::vector<std::u16string> roots;
         for (const auto& volume : LinuxDrives().volumes()) {
-            roots.push_back(fromUtf8(LinuxDrives::rootOf(volume.mountPoint)));
+            roots.push_back(pathFromBytes(LinuxDrives::rootOf(volume.mountPoint)));
         }
         return roots;
     }
@@ -285,7 +285,7 @@ class PosixFileSystem final : public FileSystem {
                 continue;
             }
             DirectoryEntry item;
-            item.name = fromUtf8(name);
+            item.name = pathFromBytes(name);
             if (entry->d_type == DT_DIR) {
                 item.kind = EntryKind::Folder;
             } else if (entry->d_type != DT_REG) {

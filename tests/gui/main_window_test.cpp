@@ -1,6 +1,7 @@
 // The main window driven through its buttons, header and list on a temporary card folder: the
 // boxes are answered by a script, the drive list is faked and the open actions are recorded.
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QTextDocumentFragment>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -938,6 +941,32 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(program));
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不是音频文件")));
+    }
+
+    // A name written in GBK by another system shows with replacement characters, and the row's
+    // file can still be deleted.
+    void nameInGbk() {
+        const QByteArray name = QByteArray("\xD6\xF1\xBC\xA6.mp3");  // 竹鸡 in GBK
+        const std::string path =
+            QFile::encodeName(card_->path()).toStdString() + '/' + name.toStdString();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        QVERIFY(file != nullptr);
+        std::fclose(file);
+        click(form_->Button1);
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size() + 1);
+        const QString shown = QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3");
+        QVERIFY(captions(*form_).contains(shown));
+
+        selectCaption(shown);
+        dialogs_->answerConfirm(true);
+        click(form_->Button7);
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].text,
+                 QStringLiteral("您确定是要删除:") + shown + QStringLiteral("？"));
+        QVERIFY(!captions(*form_).contains(shown));
+        QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
+        QVERIFY(::access(path.c_str(), F_OK) != 0);
     }
 
     void exportOrderList() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracklist/TrackListFakes.h"
+#include "tracklist/Listing.h"
 
 namespace cuiyu {
 namespace {
@@ -214,6 +216,36 @@ TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
     EXPECT_NE(result.message.find(nativeFileSystem().errorText(ENOENT)), std::u16string::npos);
     EXPECT_EQ(list.size(), 2u);
+}
+
+// Names written by another system in GBK are no UTF-8: they are listed, renamed and deleted
+// all the same, byte for byte.
+TEST_F(FileCommandTest, NamesInGbkAreListedRenamedAndDeleted) {
+    const std::string zhuji = "\xD6\xF1\xBC\xA6";  // 竹鸡
+    const std::string maoji = "\xC3\xAB\xBC\xA6";  // 毛鸡
+    create(zhuji + ".mp3", "first");
+    create(maoji + ".wav", "second");
+    test::FakeTagReader tags;
+    TrackList list;
+    ASSERT_EQ(filelists(root, list, tags).rows, 2);
+    std::vector<std::u16string> names = captions(list);
+    std::sort(names.begin(), names.end());
+    const std::u16string zhujiName = pathFromBytes(zhuji + ".mp3");
+    const std::u16string maojiName = pathFromBytes(maoji + ".wav");
+    EXPECT_EQ(names, (Captions{maojiName, zhujiName}));
+    EXPECT_EQ(tags.reads, (std::vector<test::FakeTagReader::Read>{{"mp3", root + zhujiName}}));
+
+    list.select(captions(list)[0] == zhujiName ? 0 : 1);
+    EXPECT_EQ(renameDefault(list), pathFromBytes(zhuji));
+    const auto renamed = renameSelected(list, root, renameDefault(list) + u"叫声");
+    ASSERT_EQ(renamed.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(test::readBytes(dir.file(zhuji + "\xE5\x8F\xAB\xE5\xA3\xB0.mp3")), "first");
+    EXPECT_FALSE(exists(zhuji + ".mp3"));
+
+    list.select(captions(list)[0] == maojiName ? 0 : 1);
+    EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(exists(maoji + ".wav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(OpenTarget, OnlyANameEndingWithAnAudioExtensionIsOpened) {
