@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/LinuxDrives.h"
 #include "platform/Text.h"
@@ -441,7 +442,9 @@ class PosixFileSystem final : public FileSystem {
 
     int lastError() const override { return t_lastError; }
 
-    std::u16string errorText(int code) const override { return fromUtf8(std::strerror(code)); }
+    std::u16string errorText(int code) const override {
+        return errorMessage(code, ErrorCodeKind::Posix, fromUtf8(std::strerror(code)));
+    }
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
-for source in platform/WindowsFileSystem.cpp platform/CodePage.cpp platform/Text.cpp \
+for source in platform/WindowsFileSystem.cpp platform/CodePage.cpp platform/Text.cpp platform/ErrorText.cpp \
               tracklist/DriveDetection.cpp; do
   "$cxx" -std=c++20 -Wall -Wextra -Werror -c -o /dev/null -I"$root" "$root/$source"
   echo "compiled for Windows: $source"
