@@ -13,8 +13,23 @@ bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
+// The value of a hexadecimal digit, or -1.
+int hexDigit(char16_t c) {
+    if (isDigit(c)) {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
 // The run-time library's integer conversion of a whole text: leading blanks, an optional sign,
-// decimal digits, nothing after them, inside the 32-bit signed range.
+// decimal digits, or hexadecimal ones after "$", "0x" or "0X", nothing after them, inside the
+// 32-bit signed range.
 std::optional<std::int32_t> wholeNumber(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ') {
@@ -25,15 +40,25 @@ std::optional<std::int32_t> wholeNumber(std::u16string_view text) {
         negative = text[i] == u'-';
         ++i;
     }
+    int base = 10;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i == text.size()) {
         return std::nullopt;
     }
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0 || digit >= base) {
             return std::nullopt;
         }
-        value = value * 10 + (text[i] - u'0');
+        value = value * base + digit;
         if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
             return std::nullopt;
         }

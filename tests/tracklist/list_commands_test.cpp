@@ -37,6 +37,11 @@ TEST(SetPosition, TypedTextsAndTheirOutcomes) {
         {u"1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
         {u" 3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},
         {u"+1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u"$3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},  // hexadecimal
+        {u"0x1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u"0X1F", SetPositionOutcome::OutOfRange, unchanged},
+        {u"$", SetPositionOutcome::NotANumber, unchanged},
+        {u"0x1G", SetPositionOutcome::NotANumber, unchanged},
         {u"2", SetPositionOutcome::Moved, unchanged},  // the default text, or Cancel
         {u"0", SetPositionOutcome::OutOfRange, unchanged},
         {u"-3", SetPositionOutcome::OutOfRange, unchanged},
