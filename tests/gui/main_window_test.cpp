@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QWebEngineView>
@@ -24,11 +25,13 @@
 #include <memory>
 #include <set>
 
+#include "../online/LoopbackServer.h"
 #include "app/Dialogs.h"
 #include "app/ListView.h"
 #include "app/Shell.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
+#include "online/Site.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
@@ -144,6 +147,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
+    // The program's settings live here for the run, so that the window's site probe never reads
+    // the user's settings file (and never probes the site it names).
+    QTemporaryDir settingsDir_;
     std::unique_ptr<QTemporaryDir> card_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::RecordingShell> shell_;
@@ -192,6 +198,14 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+        const QString site = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        pointSiteAt(site);
+        QCOMPARE(cuiyu::online::siteAddress(), site);
+    }
+
     void init() {
         card_ = std::make_unique<QTemporaryDir>();
         QVERIFY(card_->isValid());
