@@ -22,6 +22,7 @@
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "app/WebEngineSandbox.h"
 #include "online/Banner.h"
 #include "online/Site.h"
 #include "platform/FileSystem.h"
@@ -58,6 +59,52 @@ class StartupTest : public QObject {
     }
 
   private slots:
+    // Root's start-up turns the web engine's sandbox off, and says so; nobody else's does, nor
+    // root's when it is off already.
+    void rootTurnsTheWebEngineSandboxOff_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("disableSandbox");
+        QTest::addColumn<QByteArray>("chromiumFlags");
+        QTest::addColumn<QByteArray>("afterwards");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("root") << true << QByteArray() << QByteArray("--disable-gpu")
+                              << QByteArray("1") << true;
+        QTest::newRow("root, set to 0")
+            << true << QByteArray("0") << QByteArray() << QByteArray("1") << true;
+        QTest::newRow("another user")
+            << false << QByteArray() << QByteArray() << QByteArray() << false;
+        QTest::newRow("root, off already")
+            << true << QByteArray("1") << QByteArray() << QByteArray("1") << false;
+        QTest::newRow("root, --no-sandbox")
+            << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << QByteArray()
+            << false;
+    }
+    void rootTurnsTheWebEngineSandboxOff() {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, disableSandbox);
+        QFETCH(QByteArray, chromiumFlags);
+        QFETCH(QByteArray, afterwards);
+        QFETCH(bool, warned);
+        const QByteArray savedSandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QByteArray savedFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const auto set = [](const char* name, const QByteArray& value) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        };
+        set("QTWEBENGINE_DISABLE_SANDBOX", disableSandbox);
+        set("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags);
+        const QString warning = cuiyu::turnOffWebEngineSandboxForRoot(root);
+        const QByteArray after = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        set("QTWEBENGINE_DISABLE_SANDBOX", savedSandbox);
+        set("QTWEBENGINE_CHROMIUM_FLAGS", savedFlags);
+        QCOMPARE(after, afterwards.isNull() ? QByteArray("") : afterwards);
+        QCOMPARE(!warning.isEmpty(), warned);
+        QVERIFY(!warning.contains(QLatin1Char('\n')));
+    }
+
     void initTestCase() {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
         QVERIFY(cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri)));
