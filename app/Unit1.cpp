@@ -258,7 +258,7 @@ void TForm1::FormCreate() {
 
     // The built-in page shows at once; the site probe runs meanwhile and brings the banner page
     // when the site answers. A new-version notice is an information box centred on the screen.
-    cuiyu::online::attachBanner(WebBrowser1, [this](const QString&, const QString& text) {
+    banner_ = cuiyu::online::attachBanner(WebBrowser1, [this](const QString&, const QString& text) {
         dialogs_.information(nullptr, text);
     });
 
@@ -349,6 +349,15 @@ void TForm1::viewCaptionEdited(int row, int column) {
     }
     // An edit in place changes only the caption; the file keeps its name.
     list_.setCaption(static_cast<std::size_t>(row), uText(ListView1->item(row, 0)->text()));
+}
+
+bool TForm1::CheckOffline() const {
+    const cuiyu::online::TSiteProbe* probe = banner_->probe();
+    return probe->isFinished() && probe->online();
+}
+
+std::int32_t TForm1::keyquery(std::u16string_view nstr, std::u16string_view tstr) const {
+    return cuiyu::keyquery(keystr, nstr, tstr);
 }
 
 void TForm1::filelists(const std::u16string& pstr) {
@@ -455,7 +464,9 @@ void TForm1::Button6Click() {
     cuiyu::KeywordArrangementJob job(reader);
     job.setKeywordText(uText(Edit1->text()));
     job.setDeviceRoot(localpath);
-    if (!job.start(list_)) {
+    const bool arranged = job.start(list_);
+    keystr = job.keywords();
+    if (!arranged) {
         dialogs_.error(this, qText(job.errorText()));
         return;
     }

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/Dialogs.h"
 #include "app/Shell.h"
@@ -26,6 +28,10 @@ class TID3v1Tag;
 class TListView;
 class TStatusBar;
 class TWMATag;
+
+namespace cuiyu::online {
+class TBanner;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -70,8 +76,17 @@ class TForm1 : public QWidget {
     // Rows counted by the last listing whose search found any entry.
     std::int32_t localfilenum = 0;
 
+    // The keywords of the last keyword arrangement, "其它" last; empty before the first.
+    std::vector<std::u16string> keystr;
+
     // The rows ListView1 shows, in list order, with its selection.
     const cuiyu::TrackList& trackList() const { return list_; }
+
+    // The site probe's answer: true once the maker's site answered "200" or "302". The probe
+    // runs while the window shows, so this is false until then, and for good when it failed.
+    bool CheckOffline() const;
+    // The keyword group of a track under keystr (cuiyu::keyquery).
+    std::int32_t keyquery(std::u16string_view nstr, std::u16string_view tstr) const;
 
     // Lists the tracks of the device root into ListView1 and counts them.
     void filelists(const std::u16string& pstr);
@@ -115,6 +130,7 @@ class TForm1 : public QWidget {
     cuiyu::Shell& shell_;
     cuiyu::FileSystem& fileSystem_;
     cuiyu::TrackList list_;
+    cuiyu::online::TBanner* banner_ = nullptr;  // owned by WebBrowser1
     // Set while showList fills the view, so that the view's change signals are not taken for
     // the user's.
     bool showingList_ = false;

@@ -789,6 +789,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(column(*form_, 1).at(0), QStringLiteral("竹鸡叫声"));
         expectEnabled(true, true, true);
         expectNoBoxes();
+        // keystr and keyquery of the window: the name before the title for each keyword, but
+        // keyword order first; no keyword is the catch-all group.
+        QCOMPARE(form_->keystr, (std::vector<std::u16string>{u"竹鸡", u"毛鸡", u"野鸡", u"其它"}));
+        QCOMPARE(form_->keyquery(u"02毛鸡.mp3", u"竹鸡叫声"), 0);
+        QCOMPARE(form_->keyquery(u"野鸡-清晨.mp3", u""), 2);
+        QCOMPARE(form_->keyquery(u"画眉.wav", u""), 3);
 
         // Keywords in another order; a blank separates keywords too.
         form_->Edit1->setText(QStringLiteral("画眉 鹧鸪，毛鸡"));

@@ -173,6 +173,7 @@ class StartupTest : public QObject {
         builtInPageShown();
         QTest::qWait(300);
         QVERIFY(dialogs_.shown().empty());
+        QVERIFY(!Form1->CheckOffline());
     }
 
     // A site that answers, whose banner page announces a new version: the banner page and one
@@ -194,6 +195,7 @@ class StartupTest : public QObject {
                  QStringLiteral("翠羽电媒排序软件有新版本，建议您马上进行更新！"));
         QCOMPARE(Form1->WebBrowser1->url(), QUrl(server.address() + "/soft/px-v100.php?up=101"));
         QCOMPARE(server.requestsFor("/"), 1);
+        QVERIFY(Form1->CheckOffline());
     }
 
     // The wheel over the real track list scrolls the list and moves the hidden help picture by
