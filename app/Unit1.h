@@ -3,6 +3,22 @@
 // device root, the track count, the track list) and, for its whole life, the shared tag
 // objects. Every rule about the list lives in the core: a handler calls it and shows the
 // result, so the window and the command-line tool cannot disagree.
+//
+//   Control      Caption                  Command (core)
+//   Button1      检测可移动磁盘            drive detection (removableDriveRoots)
+//   Button2      读取该磁盘曲目列表        read the chosen card (chooseDeviceRoot, filelists)
+//   Button3      曲目向上                  move up (TrackList::moveUp)
+//   Button4      曲目向下                  move down (TrackList::moveDown)
+//   Button5      设置序号                  set position (setPosition)
+//   Button8      改文件名                  rename (renameSelected)
+//   Button7      删除文件                  delete (deleteSelected)
+//   Button6      按关键词排列              keyword arrangement (KeywordArrangementJob)
+//   Button9      打印曲目顺序表            order list export (OrderListExportJob)
+//   BitBtn1      保存当前曲目列表          save (the order writer's save job)
+//   BitBtn2      关于翠羽&&软件使用帮助    show the help window
+//   BitBtn3      软件升级                  open the upgrade page
+//   ListView1    header click              column sort (TrackList::sortByColumn)
+//   ListView1    double click              open the file (openTarget)
 
 #include <QRect>
 #include <QWidget>
