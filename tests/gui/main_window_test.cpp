@@ -34,8 +34,10 @@
 #include "online/Site.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "tests/support/qt/RecordingShell.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
-using cuiyu::ScriptedDialogs;
+using cuiyu::test::ScriptedDialogs;
 
 namespace {
 
@@ -152,7 +154,7 @@ class MainWindowTest : public QObject {
     QTemporaryDir settingsDir_;
     std::unique_ptr<QTemporaryDir> card_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<cuiyu::RecordingShell> shell_;
+    std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<FakeDrives> fileSystem_;
     std::unique_ptr<TForm1> form_;
 
@@ -213,7 +215,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::copy(kDemoDir + QLatin1Char('/') + name, card_->filePath(name)));
         }
         dialogs_ = std::make_unique<ScriptedDialogs>();
-        shell_ = std::make_unique<cuiyu::RecordingShell>();
+        shell_ = std::make_unique<cuiyu::test::RecordingShell>();
         fileSystem_ = std::make_unique<FakeDrives>();
         fileSystem_->drives = {u"/", root().toStdU16String()};
         fileSystem_->removable = {root().toStdU16String()};
@@ -930,7 +932,7 @@ class MainWindowTest : public QObject {
         QTest::mouseDClick(form_->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(selectedRow(*form_), 2);
         QCOMPARE(shell_->calls().size(), std::size_t{1});
-        QCOMPARE(shell_->calls()[0].kind, cuiyu::RecordingShell::Kind::File);
+        QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::File);
         QCOMPARE(shell_->calls()[0].target, root() + captions(*form_).at(2));
 
         // The handler opens the selected row's file wherever the double click was; a double
@@ -998,7 +1000,7 @@ class MainWindowTest : public QObject {
         click(form_->Button9);
         const QString path = root() + QStringLiteral("翠羽电媒曲目顺序表.txt");
         QCOMPARE(shell_->calls().size(), std::size_t{1});
-        QCOMPARE(shell_->calls()[0].kind, cuiyu::RecordingShell::Kind::TextEditor);
+        QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::TextEditor);
         QCOMPARE(shell_->calls()[0].target, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

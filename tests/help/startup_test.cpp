@@ -26,6 +26,8 @@
 #include "online/Banner.h"
 #include "online/Site.h"
 #include "platform/FileSystem.h"
+#include "tests/support/qt/RecordingShell.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
 using cuiyu::test::saveShot;
 using cuiyu::test::turnWheel;
@@ -42,8 +44,8 @@ class StartupTest : public QObject {
 
     QTemporaryDir settingsDir_;
     QTemporaryDir card_;
-    cuiyu::ScriptedDialogs dialogs_;
-    cuiyu::RecordingShell shell_;
+    cuiyu::test::ScriptedDialogs dialogs_;
+    cuiyu::test::RecordingShell shell_;
 
     // The windows as main() makes them: the main window, then the hidden help window.
     void startWindows() {
@@ -163,7 +165,7 @@ class StartupTest : public QObject {
         startWindows();
         QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
         QCOMPARE(shell_.calls().size(), std::size_t{1});
-        QCOMPARE(shell_.calls().front().kind, cuiyu::RecordingShell::Kind::Url);
+        QCOMPARE(shell_.calls().front().kind, cuiyu::test::RecordingShell::Kind::Url);
         QCOMPARE(shell_.calls().front().target, QStringLiteral("http://127.0.0.1:8080/soft/"));
     }
 
@@ -189,7 +191,7 @@ class StartupTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.shown().empty(), kWait);
         QTest::qWait(300);
         QCOMPARE(dialogs_.shown().size(), std::size_t{1});
-        QCOMPARE(dialogs_.shown().front().kind, cuiyu::ScriptedDialogs::Kind::Information);
+        QCOMPARE(dialogs_.shown().front().kind, cuiyu::test::ScriptedDialogs::Kind::Information);
         QCOMPARE(dialogs_.shown().front().caption, QStringLiteral("Information"));
         QCOMPARE(dialogs_.shown().front().text,
                  QStringLiteral("翠羽电媒排序软件有新版本，建议您马上进行更新！"));
