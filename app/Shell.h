@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QUrl>
-#include <vector>
 
 namespace cuiyu {
 
@@ -23,27 +22,6 @@ class DesktopShell final : public Shell {
     // Notepad on Windows; elsewhere the desktop's handler of plain text files.
     void openInTextEditor(const QString& path) override;
     void openUrl(const QUrl& url) override;
-};
-
-class RecordingShell final : public Shell {
-  public:
-    enum class Kind { File, TextEditor, Url };
-    struct Call {
-        Kind kind;
-        QString target;
-    };
-
-    void openFile(const QString& path) override { calls_.push_back({Kind::File, path}); }
-    void openInTextEditor(const QString& path) override {
-        calls_.push_back({Kind::TextEditor, path});
-    }
-    void openUrl(const QUrl& url) override { calls_.push_back({Kind::Url, url.toString()}); }
-
-    const std::vector<Call>& calls() const { return calls_; }
-    void clear() { calls_.clear(); }
-
-  private:
-    std::vector<Call> calls_;
 };
 
 }  // namespace cuiyu

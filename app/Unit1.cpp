@@ -29,6 +29,7 @@
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
+#include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
 #include "tracklist/DriveDetection.h"
@@ -50,6 +51,12 @@ namespace {
 
 QString qText(const std::u16string& text) {
     return QString::fromStdU16String(text);
+}
+
+// A text for the user's eyes: the bytes of a name that is no UTF-8 show as replacement characters
+// (the model keeps them, so that the file can still be renamed or deleted).
+QString qDisplay(const std::u16string& text) {
+    return QString::fromStdU16String(cuiyu::displayText(text));
 }
 
 std::u16string uText(const QString& text) {
@@ -262,7 +269,7 @@ void TForm1::FormCreate() {
 
     // The built-in page shows at once; the site probe runs meanwhile and brings the banner page
     // when the site answers. A new-version notice is an information box centred on the screen.
-    cuiyu::online::attachBanner(WebBrowser1, [this](const QString&, const QString& text) {
+    banner_ = cuiyu::online::attachBanner(WebBrowser1, [this](const QString&, const QString& text) {
         dialogs_.information(nullptr, text);
     });
 
@@ -315,13 +322,13 @@ void TForm1::showList() {
     ListView1->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i);
-        auto* caption = new QTableWidgetItem(qText(rows[i].caption));
+        auto* caption = new QTableWidgetItem(qDisplay(rows[i].caption));
         caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
                           Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
         ListView1->setItem(row, 0, caption);
         const std::u16string* subItems[] = {&rows[i].title, &rows[i].artist};
         for (int column = 1; column <= 2; ++column) {
-            auto* item = new QTableWidgetItem(qText(*subItems[column - 1]));
+            auto* item = new QTableWidgetItem(qDisplay(*subItems[column - 1]));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
                            Qt::ItemIsDropEnabled);
             ListView1->setItem(row, column, item);
@@ -359,10 +366,23 @@ void TForm1::viewCaptionEdited(int row, int column) {
     list_.setCaption(static_cast<std::size_t>(row), uText(ListView1->item(row, 0)->text()));
 }
 
+bool TForm1::CheckOffline() const {
+    const cuiyu::online::TSiteProbe* probe = banner_->probe();
+    return probe->isFinished() && probe->online();
+}
+
+std::int32_t TForm1::keyquery(std::u16string_view nstr, std::u16string_view tstr) const {
+    return cuiyu::keyquery(keystr, nstr, tstr);
+}
+
 void TForm1::filelists(const std::u16string& pstr) {
     offerRecovery(pstr);
     cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
-    cuiyu::filelists(pstr, list_, localfilenum, reader, fileSystem_);
+    const cuiyu::ListingResult result = cuiyu::filelists(pstr, list_, reader, fileSystem_);
+    // A search that found no entry at all (no card, an empty root) leaves the count as it was.
+    if (result.searchFoundEntries) {
+        localfilenum = result.rows;
+    }
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     showList();
 }
@@ -398,18 +418,22 @@ void TForm1::Button2Click() {
     const cuiyu::DeviceRootChoice choice =
         cuiyu::chooseDeviceRoot(items, selected, uText(ComboBox1->currentText()), fileSystem_);
     if (choice.ok) {
-        localpath = choice.root;
+        localpath = choice.deviceRoot;
         filelists(localpath);
         if (localfilenum > 1) {
             Button6->setEnabled(true);
         }
+        BitBtn1->setEnabled(true);
     } else {
-        // Nothing is listed from a folder that is not there; the last device root stays.
+        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
+        // export to write to, and the save and the keyword arrangement off, as before any read.
+        localpath.clear();
         list_.clear();
         showList();
+        Button6->setEnabled(false);
+        BitBtn1->setEnabled(false);
         dialogs_.error(this, qText(choice.message));
     }
-    BitBtn1->setEnabled(true);
 }
 
 void TForm1::Button3Click() {
@@ -456,7 +480,9 @@ void TForm1::Button6Click() {
     cuiyu::KeywordArrangementJob job(reader);
     job.setKeywordText(uText(Edit1->text()));
     job.setDeviceRoot(localpath);
-    if (!job.start(list_)) {
+    const bool arranged = job.start(list_);
+    keystr = job.keywords();
+    if (!arranged) {
         dialogs_.error(this, qText(job.errorText()));
         return;
     }
@@ -467,7 +493,7 @@ void TForm1::Button7Click() {
     if (!list_.selectedIndex()) {
         return;
     }
-    if (!dialogs_.confirm(this, qText(cuiyu::deleteConfirmationText(list_)))) {
+    if (!dialogs_.confirm(this, qDisplay(cuiyu::deleteConfirmationText(list_)))) {
         return;
     }
     const cuiyu::DeleteResult result = cuiyu::deleteSelected(list_, localpath, fileSystem_);
@@ -476,7 +502,7 @@ void TForm1::Button7Click() {
             showList();
             break;
         case cuiyu::DeleteOutcome::Failed:
-            dialogs_.error(this, qText(result.message));
+            dialogs_.error(this, qDisplay(result.message));
             break;
         case cuiyu::DeleteOutcome::NoSelection:
             break;
@@ -498,7 +524,7 @@ void TForm1::Button8Click() {
             break;
         case cuiyu::RenameOutcome::Refused:
         case cuiyu::RenameOutcome::MoveFailed:
-            dialogs_.error(this, qText(result.message));
+            dialogs_.error(this, qDisplay(result.message));
             break;
         case cuiyu::RenameOutcome::NoSelection:
         case cuiyu::RenameOutcome::TooShort:
@@ -510,7 +536,7 @@ void TForm1::Button9Click() {
     cuiyu::OrderListExportJob job(fileSystem_);
     job.setDeviceRoot(localpath);
     if (!job.start(list_)) {
-        dialogs_.applicationError(this, qText(job.errorText()));
+        dialogs_.applicationError(this, qDisplay(job.errorText()));
         return;
     }
     shell_.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
@@ -637,12 +663,22 @@ void TForm1::BitBtn3Click() {
 
 void TForm1::ListView1ColumnClick(int column) {
     list_.sortByColumn(column, m_bSort);
+    // One direction flag for every column: the next click, on any header, sorts the other way.
+    m_bSort = !m_bSort;
     showList();
 }
 
 void TForm1::ListView1DblClick() {
-    if (auto target = cuiyu::openTarget(list_, localpath)) {
-        shell_.openFile(QFileInfo(qText(*target)).absoluteFilePath());
+    const cuiyu::OpenResult target = cuiyu::openTarget(list_, localpath);
+    switch (target.outcome) {
+        case cuiyu::OpenOutcome::Open:
+            shell_.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
+            break;
+        case cuiyu::OpenOutcome::NotAudio:
+            dialogs_.error(this, qDisplay(target.message));
+            break;
+        case cuiyu::OpenOutcome::NoSelection:
+            break;
     }
 }
 

@@ -3,11 +3,29 @@
 // device root, the track count, the track list) and, for its whole life, the shared tag
 // objects. Every rule about the list lives in the core: a handler calls it and shows the
 // result, so the window and the command-line tool cannot disagree.
+//
+//   Control      Caption                  Command (core)
+//   Button1      检测可移动磁盘            drive detection (removableDriveRoots)
+//   Button2      读取该磁盘曲目列表        read the chosen card (chooseDeviceRoot, filelists)
+//   Button3      曲目向上                  move up (TrackList::moveUp)
+//   Button4      曲目向下                  move down (TrackList::moveDown)
+//   Button5      设置序号                  set position (setPosition)
+//   Button8      改文件名                  rename (renameSelected)
+//   Button7      删除文件                  delete (deleteSelected)
+//   Button6      按关键词排列              keyword arrangement (KeywordArrangementJob)
+//   Button9      打印曲目顺序表            order list export (OrderListExportJob)
+//   BitBtn1      保存当前曲目列表          save (the order writer's save job)
+//   BitBtn2      关于翠羽&&软件使用帮助    show the help window
+//   BitBtn3      软件升级                  open the upgrade page
+//   ListView1    header click              column sort (TrackList::sortByColumn)
+//   ListView1    double click              open the file (openTarget)
 
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <utility>
 #include <vector>
@@ -35,6 +53,10 @@ class TWMATag;
 }
 namespace cuiyu {
 class SaveRunner;
+}
+
+namespace cuiyu::online {
+class TBanner;
 }
 
 class TForm1 : public QWidget {
@@ -80,8 +102,17 @@ class TForm1 : public QWidget {
     // Rows counted by the last listing whose search found any entry.
     std::int32_t localfilenum = 0;
 
+    // The keywords of the last keyword arrangement, "其它" last; empty before the first.
+    std::vector<std::u16string> keystr;
+
     // The rows ListView1 shows, in list order, with its selection.
     const cuiyu::TrackList& trackList() const { return list_; }
+
+    // The site probe's answer: true once the maker's site answered "200" or "302". The probe
+    // runs while the window shows, so this is false until then, and for good when it failed.
+    bool CheckOffline() const;
+    // The keyword group of a track under keystr (cuiyu::keyquery).
+    std::int32_t keyquery(std::u16string_view nstr, std::u16string_view tstr) const;
 
     // Lists the tracks of the device root into ListView1 and counts them. A card that holds an
     // unfinished save (or files left in the temporary folder) is first offered its recovery.
@@ -139,6 +170,7 @@ class TForm1 : public QWidget {
     cuiyu::Shell& shell_;
     cuiyu::FileSystem& fileSystem_;
     cuiyu::TrackList list_;
+    cuiyu::online::TBanner* banner_ = nullptr;  // owned by WebBrowser1
     // Set while showList fills the view, so that the view's change signals are not taken for
     // the user's.
     bool showingList_ = false;

@@ -133,6 +133,24 @@ void TForm2::FormCreate() {
     qApp->installEventFilter(new EventHook(this, [this](QObject* receiver, QEvent* message) {
         return OnMessageOwn(receiver, message);
     }));
+    // A turn over the picture reaches the scroll box's viewport, where Qt would scroll by its own
+    // step on top of the hook's 10 pixels. There the window's wheel handler acts instead, as it
+    // does over the rest of the window.
+    ScrollBox1->viewport()->installEventFilter(
+        new EventHook(this, [this](QObject* /*receiver*/, QEvent* message) {
+            if (message->type() != QEvent::Wheel) {
+                return false;
+            }
+            auto* wheel = static_cast<QWheelEvent*>(message);
+            if (wheel->angleDelta().y() == 0) {
+                return false;  // a tilt sideways is no wheel turn
+            }
+            bool handled = false;
+            FormMouseWheel(ScrollBox1, wheel->modifiers(), wheel->angleDelta().y(),
+                           wheel->position().toPoint(), handled);
+            wheel->accept();
+            return true;
+        }));
 }
 
 void TForm2::Button1Click() {

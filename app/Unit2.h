@@ -6,6 +6,8 @@
 // It also carries the program's mouse-wheel hooks: one on its scroll box and one on the whole
 // application, which stays in force for the program's whole run. Every wheel turn anywhere in the
 // program therefore moves the help picture by 10 pixels, whether the help window shows or not.
+// A turn over the help window itself, over the picture as over a button, adds one line of the
+// window's own wheel handler.
 
 #include <QWidget>
 

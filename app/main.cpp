@@ -3,12 +3,19 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
 
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "app/WebEngineSandbox.h"
 
 int main(int argc, char** argv) {
+    const QString sandboxWarning =
+        cuiyu::turnOffWebEngineSandboxForRoot(cuiyu::effectiveUserIsRoot());
+    if (!sandboxWarning.isEmpty()) {
+        std::fprintf(stderr, "%s\n", sandboxWarning.toLocal8Bit().constData());
+    }
     // QtWebEngine shares OpenGL contexts with the widgets; this must be set before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -57,19 +57,18 @@ int drives(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The folder as a device root, by the rule the read button applies to a typed folder.
 std::optional<std::u16string> deviceRoot(const std::string& command, const std::string& folder,
                                          std::ostream& err) {
-    const DeviceRootChoice choice = chooseDeviceRoot({}, std::nullopt, fromUtf8(folder));
+    const DeviceRootChoice choice = deviceRootFromFolder(fromUtf8(folder));
     if (!choice.ok) {
         err << "cuiyu-order " << command << ": " << toUtf8(choice.message) << '\n';
         return std::nullopt;
     }
-    return choice.root;
+    return choice.deviceRoot;
 }
 
 TrackList listTracks(const std::u16string& root) {
     TrackList list;
-    std::int32_t localfilenum = 0;
     OwnTagReader tags;
-    filelists(root, list, localfilenum, tags);
+    filelists(root, list, tags);
     return list;
 }
 

@@ -16,7 +16,7 @@ constexpr std::size_t kScratchDigits = 6;
 // a line is always one track.
 std::string escape(const std::u16string& name) {
     std::string out;
-    for (const char c : toUtf8(name)) {
+    for (const char c : pathToBytes(name)) {
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -64,7 +64,7 @@ std::optional<std::u16string> unescape(std::string_view text) {
                 return std::nullopt;
         }
     }
-    return fromUtf8(out);
+    return pathFromBytes(out);
 }
 
 std::optional<std::size_t> number(std::string_view text) {

@@ -7,26 +7,13 @@
 #include "orderwriter/CardPaths.h"
 #include "orderwriter/DirectoryOrder.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/NameList.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
 
 namespace {
-
-constexpr std::size_t kNamesShown = 10;
-
-std::u16string nameList(const std::vector<std::u16string>& names) {
-    std::u16string text;
-    for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
-        text += u"\n  ";
-        text += names[i];
-    }
-    if (names.size() > kNamesShown) {
-        text += u"\n  …（共" + toText(static_cast<long long>(names.size())) + u"个）";
-    }
-    return text;
-}
 
 bool isOwnFile(std::u16string_view name) {
     const std::u16string lower = asciiLower(name);
@@ -81,7 +68,7 @@ bool RecoveryJob::start() {
     const RecoveryFinding finding = inspect();
     if (finding.temporaryFolderUnreadable) {
         report_.message =
-            u"无法读取临时文件夹cytempfile（" + fs_.errorText(fs_.lastError()) + u"）。";
+            u"无法读取临时文件夹cytempfile：" + fs_.errorText(fs_.lastError()) + u"。";
         return false;
     }
     if (finding.nothingToDo()) {
@@ -139,7 +126,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         }
         if (!fs_.moveFile(inRoot, waiting)) {
             report_.message =
-                u"无法移动 " + track.newName + u"（" + fs_.errorText(fs_.lastError()) + u"）。";
+                u"无法移动 " + track.newName + u"：" + fs_.errorText(fs_.lastError()) + u"。";
             return false;
         }
         found[i] = true;
@@ -168,11 +155,11 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     const bool finish = mode_ == RecoveryMode::Finish;
     if (finish && !rootHasNewNames) {
         if (!fs_.openFile(marker, OpenMode::CreateNew)) {
-            report_.message = u"无法写入内存卡（" + fs_.errorText(fs_.lastError()) + u"）。";
+            report_.message = u"无法写入内存卡：" + fs_.errorText(fs_.lastError()) + u"。";
             return false;
         }
     } else if (!finish && rootHasNewNames && !fs_.deleteFile(marker)) {
-        report_.message = u"无法写入内存卡（" + fs_.errorText(fs_.lastError()) + u"）。";
+        report_.message = u"无法写入内存卡：" + fs_.errorText(fs_.lastError()) + u"。";
         return false;
     }
     fs_.flushFolder(temporary);
@@ -198,7 +185,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
             report_.notMoved.push_back(target);  // another file took its name meanwhile
         } else {
             report_.message =
-                u"无法移动 " + target + u"（" + fs_.errorText(fs_.lastError()) + u"）。";
+                u"无法移动 " + target + u"：" + fs_.errorText(fs_.lastError()) + u"。";
             return false;
         }
     }
@@ -206,7 +193,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
 
     const RepairResult repaired = OrderRepair(fs_, deviceRoot_, temporary).run(placed);
     if (repaired.failed) {
-        report_.message = u"整理曲目顺序时出错（" + fs_.errorText(repaired.errorCode) + u"）。";
+        report_.message = u"整理曲目顺序时出错：" + fs_.errorText(repaired.errorCode) + u"。";
         return false;
     }
     for (const std::size_t index : repaired.outOfPlace) {

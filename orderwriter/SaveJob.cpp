@@ -8,6 +8,7 @@
 #include "orderwriter/CardPaths.h"
 #include "orderwriter/DirectoryOrder.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/NameList.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/TagStamping.h"
 #include "platform/Text.h"
@@ -18,22 +19,8 @@ namespace {
 
 // FAT's limit for a long name, in UTF-16 units.
 constexpr std::size_t kLongestName = 255;
-constexpr std::size_t kNamesShown = 10;
-
-std::u16string nameList(const std::vector<std::u16string>& names) {
-    std::u16string text;
-    for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
-        text += u"\n  ";
-        text += names[i];
-    }
-    if (names.size() > kNamesShown) {
-        text += u"\n  …（共" + toText(static_cast<long long>(names.size())) + u"个）";
-    }
-    return text;
-}
-
 std::u16string reason(FileSystem& fs, int code) {
-    return u"（" + fs.errorText(code) + u"）";
+    return u"：" + fs.errorText(code);
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ bool SaveJob::start() {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     const bool createdFolder = !fs_.folderExists(temporary);
     if (createdFolder && !fs_.createFolder(temporary)) {
-        refuse(std::u16string(kTemporaryFolderFailedText) + reason(fs_, fs_.lastError()));
+        refuse(std::u16string(kTemporaryFolderFailedText) + u"\n" + fs_.errorText(fs_.lastError()));
         return false;
     }
     if (!writeJournal(fs_, temporary, journal)) {
@@ -61,7 +48,7 @@ bool SaveJob::start() {
         const int error = fs_.lastError();
         fs_.deleteFile(inFolder(temporary, kJournalDraftName));
         finishJournal(temporary);
-        refuse(std::u16string(kTemporaryFolderFailedText) + reason(fs_, error));
+        refuse(std::u16string(kTemporaryFolderFailedText) + u"\n" + fs_.errorText(error));
         return false;
     }
 

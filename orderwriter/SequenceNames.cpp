@@ -1,6 +1,7 @@
 #include "orderwriter/SequenceNames.h"
 
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -38,9 +39,7 @@ SequenceName sequenceName(const TrackRow& row, std::size_t position, std::int32_
     name.newfile = getnum(row.caption, zfnum(toText(static_cast<long long>(position)), width));
     name.newtitle = getnum(row.title, u"0");
     if (name.newtitle.empty()) {
-        // The caption without its extension, taken as its last four characters.
-        const std::size_t stem = row.caption.size() > 4 ? row.caption.size() - 4 : 0;
-        name.newtitle = getnum(std::u16string_view(row.caption).substr(0, stem), u"0");
+        name.newtitle = getnum(captionStem(row.caption), u"0");
     }
     return name;
 }

@@ -9,6 +9,7 @@
 #include "tags/id3v2/ID3v2Library.h"
 #include "tags/wma/AsfHeaderCheck.h"
 #include "tags/wma/WMATagLibrary.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -52,9 +53,8 @@ StampOutcome TagStamper::stamp(const std::u16string& path, const TrackRow& row,
     if (row.artist == kStampArtist) {
         return StampOutcome::AlreadyStamped;
     }
-    const std::u16string name = asciiLower(row.caption);
-    const bool mp3 = contains(name, u".mp3");
-    const bool wma = contains(name, u".wma");
+    const bool mp3 = isMp3Name(row.caption);
+    const bool wma = isWmaName(row.caption);
     if (!mp3 && !wma) {
         return StampOutcome::NotATaggedKind;
     }

@@ -103,7 +103,8 @@ class FileSystem {
 
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;
-    // The system's words for an error code, for the user's error boxes.
+    // The words for an error code in the user's error boxes: a Chinese reason for the common ones,
+    // the system's text for the rest, and the code (see ErrorText.h).
     virtual std::u16string errorText(int code) const = 0;
 };
 

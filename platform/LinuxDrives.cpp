@@ -65,6 +65,10 @@ bool LinuxDrives::isRemovableDevice(unsigned major, unsigned minor) const {
         disk = disk.parent_path();
     }
     const std::string name = disk.filename().string();
+    // An optical drive reports removable media too, but a disc is no card the program can order.
+    if (name.rfind("sr", 0) == 0) {
+        return false;
+    }
     if (name.rfind("mmcblk", 0) == 0) {
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Removable-drive detection on Linux: the mounted file systems whose block device is a
-// removable disk (sysfs "removable" = 1, an SD/MMC card, or a disk attached over USB).
+// removable disk (sysfs "removable" = 1, an SD/MMC card, or a disk attached over USB), optical
+// drives (sr*) excepted.
 // The /proc and /sys roots are parameters so that tests can feed a fake tree.
 
 #include <string>

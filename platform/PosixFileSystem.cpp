@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 #include "platform/LinuxDrives.h"
 #include "platform/Text.h"
@@ -30,7 +31,7 @@ bool fail() {
 }
 
 std::string nativePath(const std::u16string& path) {
-    return toUtf8(path);
+    return pathToBytes(path);
 }
 
 class PosixFileStream final : public FileStream {
@@ -230,7 +231,7 @@ class PosixFileSystem final : public FileSystem {
     std::vector<std::u16string> logicalDrives() override {
         std::vector<std::u16string> roots;
         for (const auto& volume : LinuxDrives().volumes()) {
-            roots.push_back(fromUtf8(LinuxDrives::rootOf(volume.mountPoint)));
+            roots.push_back(pathFromBytes(LinuxDrives::rootOf(volume.mountPoint)));
         }
         return roots;
     }
@@ -285,7 +286,7 @@ class PosixFileSystem final : public FileSystem {
                 continue;
             }
             DirectoryEntry item;
-            item.name = fromUtf8(name);
+            item.name = pathFromBytes(name);
             if (entry->d_type == DT_DIR) {
                 item.kind = EntryKind::Folder;
             } else if (entry->d_type != DT_REG) {
@@ -441,7 +442,9 @@ class PosixFileSystem final : public FileSystem {
 
     int lastError() const override { return t_lastError; }
 
-    std::u16string errorText(int code) const override { return fromUtf8(std::strerror(code)); }
+    std::u16string errorText(int code) const override {
+        return errorMessage(code, ErrorCodeKind::Posix, fromUtf8(std::strerror(code)));
+    }
 };
 
 }  // namespace

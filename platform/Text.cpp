@@ -32,9 +32,19 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-}  // namespace
+// An unpaired surrogate: what UTF-8 cannot carry.
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
-std::string toUtf8(std::u16string_view text) {
+constexpr char32_t kEscapeBase = 0xDC00;
+
+bool isEscapedByte(char32_t c) {
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+}
+
+// escapeBytes: the carried bytes of pathFromBytes go out as themselves.
+std::string encodeUtf8(std::u16string_view text, bool escapeBytes) {
     std::string out;
     out.reserve(text.size() * 3);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -43,7 +53,10 @@ std::string toUtf8(std::u16string_view text) {
             text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (escapeBytes && isEscapedByte(cp)) {
+            out += static_cast<char>(cp - kEscapeBase);
+            continue;
+        } else if (isSurrogate(cp)) {
             cp = 0xFFFD;
         }
         appendUtf8(out, cp);
@@ -51,9 +64,13 @@ std::string toUtf8(std::u16string_view text) {
     return out;
 }
 
-std::u16string fromUtf8(std::string_view bytes) {
+// escapeBytes: a byte that is no part of valid UTF-8 becomes U+DC00 + byte rather than U+FFFD.
+std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
     std::u16string out;
     out.reserve(bytes.size());
+    const auto invalid = [&](unsigned char byte) {
+        out += escapeBytes ? static_cast<char16_t>(kEscapeBase + byte) : u'\uFFFD';
+    };
     size_t i = 0;
     while (i < bytes.size()) {
         const auto b0 = static_cast<unsigned char>(bytes[i]);
@@ -69,7 +86,7 @@ std::u16string fromUtf8(std::string_view bytes) {
         } else if ((b0 & 0xF8) == 0xF0) {
             extra = 3, cp = b0 & 0x07, min = 0x10000;
         } else {
-            out += u'\uFFFD';
+            invalid(b0);
             ++i;
             continue;
         }
@@ -82,8 +99,8 @@ std::u16string fromUtf8(std::string_view bytes) {
                 cp = (cp << 6) | (b & 0x3F);
             }
         }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\uFFFD';
+        if (!ok || cp < min || cp > 0x10FFFF || isSurrogate(cp)) {
+            invalid(b0);
             ++i;
             continue;
         }
@@ -91,6 +108,28 @@ std::u16string fromUtf8(std::string_view bytes) {
         i += static_cast<size_t>(extra) + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::string toUtf8(std::u16string_view text) {
+    return encodeUtf8(text, false);
+}
+
+std::u16string fromUtf8(std::string_view bytes) {
+    return decodeUtf8(bytes, false);
+}
+
+std::u16string pathFromBytes(std::string_view bytes) {
+    return decodeUtf8(bytes, true);
+}
+
+std::string pathToBytes(std::u16string_view path) {
+    return encodeUtf8(path, true);
+}
+
+std::u16string displayText(std::u16string_view text) {
+    return fromUtf8(toUtf8(text));
 }
 
 std::u16string fromLatin1(std::string_view bytes) {

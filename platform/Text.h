@@ -10,6 +10,15 @@ namespace cuiyu {
 std::string toUtf8(std::u16string_view text);
 // Malformed input becomes U+FFFD rather than failing: names come from the card as they are.
 std::u16string fromUtf8(std::string_view bytes);
+
+// POSIX paths are bytes, mostly UTF-8; a card written by another system may hold names in GBK.
+// Each byte that is no part of valid UTF-8 becomes the unpaired surrogate U+DC00 + byte (U+DC80 to
+// U+DCFF) and turns back into that byte on the way out, so such a name can still be listed,
+// renamed and deleted. Other unpaired surrogates go out as U+FFFD.
+std::u16string pathFromBytes(std::string_view bytes);
+std::string pathToBytes(std::u16string_view path);
+// A text for the user's eyes: every unpaired surrogate (the carried bytes above) as U+FFFD.
+std::u16string displayText(std::u16string_view text);
 // Every byte becomes the character of the same code (ISO 8859-1).
 std::u16string fromLatin1(std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ErrorText.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
@@ -342,7 +343,7 @@ class WindowsFileSystem final : public FileSystem {
             }
         }
         LocalFree(text);
-        return result;
+        return errorMessage(code, ErrorCodeKind::Windows, result);
     }
 };
 

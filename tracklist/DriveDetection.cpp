@@ -41,7 +41,7 @@ DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
             }
         }
     }
-    // The placeholder of a detection that found nothing names no drive; it is never a root.
+    // The placeholder of a detection that found nothing names no drive; it is never a device root.
     if (item && *item != kNoRemovableDrive) {
         return {true, *item, {}};
     }
@@ -54,11 +54,15 @@ DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
     if (!fileSystem.folderExists(boxText)) {
         return {false, {}, u"磁盘或文件夹“" + boxText + u"”不存在！"};
     }
-    std::u16string root = boxText;
-    if (!endsWithSeparator(root)) {
-        root += kPathSeparator;
+    std::u16string deviceRoot = boxText;
+    if (!endsWithSeparator(deviceRoot)) {
+        deviceRoot += kPathSeparator;
     }
-    return {true, std::move(root), {}};
+    return {true, std::move(deviceRoot), {}};
+}
+
+DeviceRootChoice deviceRootFromFolder(const std::u16string& folder, FileSystem& fileSystem) {
+    return chooseDeviceRoot({}, std::nullopt, folder, fileSystem);
 }
 
 }  // namespace cuiyu

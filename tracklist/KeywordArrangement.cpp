@@ -1,6 +1,7 @@
 #include "tracklist/KeywordArrangement.h"
 
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -99,11 +100,11 @@ bool KeywordArrangementJob::start(TrackList& list) {
     list.clear();
     for (const auto& group : groups) {
         for (const auto& name : group) {
-            const std::u16string lower = asciiLower(name);
+            // Unlike the listing's, these tests exclude each other: one row per old row.
             TrackTags read;
-            if (contains(lower, u".mp3")) {
+            if (isMp3Name(name)) {
                 read = tags_.readMp3(deviceRoot_ + name);
-            } else if (contains(lower, u".wma")) {
+            } else if (isWmaName(name)) {
                 read = tags_.readWma(deviceRoot_ + name);
             }
             list.append({name, std::move(read.title), std::move(read.artist)});

@@ -34,16 +34,16 @@ std::vector<std::u16string> keywordList(std::u16string_view keywordText);
 std::int32_t keyquery(const std::vector<std::u16string>& keystr, std::u16string_view nstr,
                       std::u16string_view tstr);
 
-// Button6: the whole command. Usage:
+// The keyword arrangement command. Usage:
 //   KeywordArrangementJob job(reader);
-//   job.setKeywordText(edit1Text); job.setDeviceRoot(localpath);
+//   job.setKeywordText(keywordBoxText); job.setDeviceRoot(deviceRoot);
 //   if (!job.start(list)) showError(job.errorText());
 class KeywordArrangementJob {
   public:
     explicit KeywordArrangementJob(TrackTagReader& tags) : tags_(tags) {}
 
     void setKeywordText(std::u16string text) { keywordText_ = std::move(text); }
-    void setDeviceRoot(std::u16string root) { deviceRoot_ = std::move(root); }
+    void setDeviceRoot(std::u16string deviceRoot) { deviceRoot_ = std::move(deviceRoot); }
 
     // Regroups `list`. Each old row gives one new row, made afresh from its caption: ".mp3" in
     // the lower-cased name reads the MP3 tag, else ".wma" the WMA attributes, else two empty

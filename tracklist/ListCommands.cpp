@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -12,8 +13,23 @@ bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
+// The value of a hexadecimal digit, or -1.
+int hexDigit(char16_t c) {
+    if (isDigit(c)) {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
 // The run-time library's integer conversion of a whole text: leading blanks, an optional sign,
-// decimal digits, nothing after them, inside the 32-bit signed range.
+// decimal digits, or hexadecimal ones after "$", "0x" or "0X", nothing after them, inside the
+// 32-bit signed range.
 std::optional<std::int32_t> wholeNumber(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ') {
@@ -24,15 +40,25 @@ std::optional<std::int32_t> wholeNumber(std::u16string_view text) {
         negative = text[i] == u'-';
         ++i;
     }
+    int base = 10;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i == text.size()) {
         return std::nullopt;
     }
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0 || digit >= base) {
             return std::nullopt;
         }
-        value = value * 10 + (text[i] - u'0');
+        value = value * base + digit;
         if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
             return std::nullopt;
         }
@@ -123,8 +149,7 @@ std::u16string renameDefault(const TrackList& list) {
     if (row == nullptr) {
         return {};
     }
-    const std::size_t length = row->caption.size();
-    return row->caption.substr(0, length > 4 ? length - 4 : 0);
+    return captionStem(row->caption);
 }
 
 std::optional<std::u16string> refusedFileName(std::u16string_view name) {
@@ -149,7 +174,7 @@ std::optional<std::u16string> refusedFileName(std::u16string_view name) {
     return std::nullopt;
 }
 
-RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
+RenameResult renameSelected(TrackList& list, const std::u16string& deviceRoot,
                             std::u16string_view answer, FileSystem& fs) {
     const auto selected = list.selectedIndex();
     if (!selected) {
@@ -162,9 +187,8 @@ RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
         return {RenameOutcome::Refused, std::move(*refusal), {}};
     }
     const std::u16string old = list.row(*selected).caption;
-    const std::u16string extension = old.substr(old.size() > 4 ? old.size() - 4 : 0);
-    const std::u16string newName = std::u16string(answer) + extension;
-    if (!fs.moveFile(localpath + old, localpath + newName)) {
+    const std::u16string newName = std::u16string(answer) + captionExtension(old);
+    if (!fs.moveFile(deviceRoot + old, deviceRoot + newName)) {
         return {RenameOutcome::MoveFailed,
                 u"无法将文件“" + old + u"”改名为“" + newName + u"”：" + systemReason(fs),
                 {}};
@@ -178,12 +202,12 @@ std::u16string deleteConfirmationText(const TrackList& list) {
     return row != nullptr ? u"您确定是要删除:" + row->caption + u"？" : std::u16string();
 }
 
-DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath, FileSystem& fs) {
+DeleteResult deleteSelected(TrackList& list, const std::u16string& deviceRoot, FileSystem& fs) {
     const auto selected = list.selectedIndex();
     if (!selected) {
         return {DeleteOutcome::NoSelection, {}};
     }
-    const std::u16string path = localpath + list.row(*selected).caption;
+    const std::u16string path = deviceRoot + list.row(*selected).caption;
     if (!fs.deleteFile(path)) {
         return {DeleteOutcome::Failed, u"无法删除文件“" + path + u"”：" + systemReason(fs)};
     }
@@ -191,12 +215,17 @@ DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath, Fi
     return {DeleteOutcome::Deleted, {}};
 }
 
-std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& localpath) {
+OpenResult openTarget(const TrackList& list, const std::u16string& deviceRoot) {
     const TrackRow* row = list.selectedRow();
     if (row == nullptr) {
-        return std::nullopt;
+        return {OpenOutcome::NoSelection, {}, {}};
     }
-    return localpath + row->caption;
+    if (!hasAudioExtension(row->caption)) {
+        return {OpenOutcome::NotAudio,
+                {},
+                u"“" + row->caption + u"”不是音频文件（MP3、WMA、WAV），不能打开。"};
+    }
+    return {OpenOutcome::Open, deviceRoot + row->caption, {}};
 }
 
 }  // namespace cuiyu

@@ -1,5 +1,5 @@
 #pragma once
-// The commands on the selected row that the window's buttons run: set position from a typed
+// The list editing commands on the selected row: set position from a typed
 // text, rename and delete the selected file, and the file a double click opens. The dialogs
 // (input box, confirmation, error box) belong to the front end; these functions take the answer
 // and return what happened, with the message to show where there is one.
@@ -35,8 +35,8 @@ struct SetPositionResult {
 // The input box's default text for "设置序号": the selected row's position (index + 1), or
 // empty without a selection.
 std::u16string setPositionDefault(const TrackList& list);
-// Button5: moves the selected row to the typed position. Cancel in the input box gives back the
-// default text, which the caller passes here as well.
+// Set position: moves the selected row to the typed position. Cancel in the input box gives back
+// the default text, which the caller passes here as well.
 SetPositionResult setPosition(TrackList& list, std::u16string_view typed,
                               const NumberFormat& format = {});
 
@@ -57,9 +57,10 @@ struct RenameResult {
 // The input box's default text for "改文件名": the selected caption without its last 4
 // characters (the extension, taken by count). Empty without a selection.
 std::u16string renameDefault(const TrackList& list);
-// Button8: renames localpath + caption to localpath + answer + the caption's last 4 characters.
+// Rename: renames device root + caption to device root + answer + the caption's last 4
+// characters.
 // The move never replaces an existing file.
-RenameResult renameSelected(TrackList& list, const std::u16string& localpath,
+RenameResult renameSelected(TrackList& list, const std::u16string& deviceRoot,
                             std::u16string_view answer, FileSystem& fs = nativeFileSystem());
 
 // The Chinese reason an answer cannot be a file name, or nullopt when it can. Refuses "/", "\",
@@ -79,13 +80,25 @@ struct DeleteResult {
 
 // The confirmation text "您确定是要删除:" + caption + "？", or empty without a selection.
 std::u16string deleteConfirmationText(const TrackList& list);
-// Button7 after the user answered Yes: deletes localpath + caption; the row goes only when the
+// Delete, after the user answered Yes: deletes device root + caption; the row goes only when the
 // file went.
-DeleteResult deleteSelected(TrackList& list, const std::u16string& localpath,
+DeleteResult deleteSelected(TrackList& list, const std::u16string& deviceRoot,
                             FileSystem& fs = nativeFileSystem());
 
-// Double click: the file to hand to the shell's "open" (localpath + the selected caption), or
-// nullopt without a selection.
-std::optional<std::u16string> openTarget(const TrackList& list, const std::u16string& localpath);
+enum class OpenOutcome {
+    NoSelection,  // nothing done
+    NotAudio,     // the name does not end with an audio extension: `message`, nothing opened
+    Open,         // hand `path` to the shell's "open"
+};
+
+struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::NoSelection;
+    std::u16string path;     // Open: device root + the selected caption
+    std::u16string message;  // NotAudio: Chinese text for the error box
+};
+
+// Double click: what to open. Only a name whose final extension is ".mp3", ".wma" or ".wav" (any
+// letter case) is opened, since the shell runs whatever it is given ("鸟叫.mp3.exe" is listed).
+OpenResult openTarget(const TrackList& list, const std::u16string& deviceRoot);
 
 }  // namespace cuiyu

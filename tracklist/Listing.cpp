@@ -1,14 +1,14 @@
 #include "tracklist/Listing.h"
 
-#include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
-ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_t& localfilenum,
-                        TrackTagReader& tags, FileSystem& fs) {
+ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, TrackTagReader& tags,
+                        FileSystem& fs) {
     list.clear();
     ListingResult result;
-    const auto names = fs.findFiles(pstr);
+    const auto names = fs.findFiles(deviceRoot);
     if (!names) {
         return result;
     }
@@ -17,23 +17,21 @@ ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_
         if (name == u"." || name == u"..") {
             continue;
         }
-        const std::u16string lower = asciiLower(name);
-        if (contains(lower, u".mp3")) {
-            TrackTags read = tags.readMp3(pstr + name);
+        if (isMp3Name(name)) {
+            TrackTags read = tags.readMp3(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (contains(lower, u".wma")) {
-            TrackTags read = tags.readWma(pstr + name);
+        if (isWmaName(name)) {
+            TrackTags read = tags.readWma(deviceRoot + name);
             list.append({name, std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (contains(lower, u".wav")) {
+        if (isWavName(name)) {
             list.append({name, {}, {}});
             ++result.rows;
         }
     }
-    localfilenum = result.rows;
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The listing of a device root's tracks (filelists): every MP3, WMA and WAV file of the root
-// folder, in the file system's directory order, which on a card is the order the player plays.
+// The listing of a device root's tracks: every MP3, WMA and WAV file of the root folder, in the
+// file system's directory order, which on a card is the order the player plays.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +20,8 @@ struct ListingResult {
 // own: ".mp3" (title and artist read by `tags`), ".wma" (title and author), ".wav" (two empty
 // sub-items). The tests match anywhere in the name, so "a.mp3.wma" gives an MP3 row and then a
 // WMA row and counts twice. Hidden and system files and folders are never listed.
-// `localfilenum` becomes the row count, except when the search found no entry at all: then it
-// keeps its value (the list is empty all the same).
-ListingResult filelists(const std::u16string& pstr, TrackList& list, std::int32_t& localfilenum,
-                        TrackTagReader& tags, FileSystem& fs = nativeFileSystem());
+// The window's track count takes `rows` only when searchFoundEntries is true.
+ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, TrackTagReader& tags,
+                        FileSystem& fs = nativeFileSystem());
 
 }  // namespace cuiyu

@@ -20,14 +20,14 @@ std::u16string orderListPath(const std::u16string& deviceRoot);
 // CR LF. Encoded in `codePage`; the UTF-8 code page (65001) alone gets a byte-order mark.
 std::string orderListBytes(const TrackList& list, int codePage);
 
-// Button9 without the editor: writes the file, replacing an existing one. Usage:
-//   OrderListExportJob job; job.setDeviceRoot(localpath);
+// The order list export without the editor: writes the file, replacing an existing one. Usage:
+//   OrderListExportJob job; job.setDeviceRoot(deviceRoot);
 //   if (job.start(list)) openInEditor(job.path()); else showError(job.errorText());
 class OrderListExportJob {
   public:
     explicit OrderListExportJob(FileSystem& fs = nativeFileSystem()) : fs_(fs) {}
 
-    void setDeviceRoot(std::u16string root) { deviceRoot_ = std::move(root); }
+    void setDeviceRoot(std::u16string deviceRoot) { deviceRoot_ = std::move(deviceRoot); }
     // Defaults to the system code page.
     void setCodePage(int codePage) { codePage_ = codePage; }
 

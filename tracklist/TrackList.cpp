@@ -38,7 +38,7 @@ int CompareText(std::u16string_view a, std::u16string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int CustomSortProc(const TrackRow& Item1, const TrackRow& Item2, int ParamSort, bool m_bSort) {
+int CustomSortProc(const TrackRow& Item1, const TrackRow& Item2, int ParamSort, bool ascending) {
     int result = 0;
     if (ParamSort == 0) {
         result = CompareText(Item1.caption, Item2.caption);
@@ -50,7 +50,7 @@ int CustomSortProc(const TrackRow& Item1, const TrackRow& Item2, int ParamSort, 
         }
         result = CompareText(*a, *b);
     }
-    return m_bSort ? result : -result;
+    return ascending ? result : -result;
 }
 
 void TrackList::clear() {
@@ -124,10 +124,9 @@ bool TrackList::moveSelectedToPosition(std::int64_t position) {
     return true;
 }
 
-void TrackList::sortByColumn(int column, bool& m_bSort) {
+void TrackList::sortByColumn(int column, bool ascending) {
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const bool ascending = m_bSort;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return CustomSortProc(rows_[a], rows_[b], column, ascending) < 0;
     });
@@ -142,7 +141,6 @@ void TrackList::sortByColumn(int column, bool& m_bSort) {
     }
     rows_ = std::move(sorted);
     selected_ = selected;
-    m_bSort = !m_bSort;
 }
 
 }  // namespace cuiyu

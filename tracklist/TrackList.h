@@ -31,9 +31,9 @@ struct TrackRow {
 int CompareText(std::u16string_view a, std::u16string_view b);
 
 // The column sort's comparison. ParamSort 0 compares captions, otherwise sub-item ParamSort - 1;
-// a missing sub-item makes the rows equal. m_bSort true keeps CompareText's result (ascending),
-// false negates it.
-int CustomSortProc(const TrackRow& Item1, const TrackRow& Item2, int ParamSort, bool m_bSort);
+// a missing sub-item makes the rows equal. `ascending` keeps CompareText's result, false negates
+// it.
+int CustomSortProc(const TrackRow& Item1, const TrackRow& Item2, int ParamSort, bool ascending);
 
 class TrackList {
   public:
@@ -64,11 +64,9 @@ class TrackList {
     // 1..size() or no selection changes nothing (false). Drag and drop uses it too.
     bool moveSelectedToPosition(std::int64_t position);
 
-    // Header click on `column` (0 caption, 1 title, 2 artist): sorts every row with
-    // CustomSortProc in the direction of m_bSort, then flips m_bSort for the next click on any
-    // column. The flag is the window's (true ascending; it starts false, so the first click
-    // sorts descending). Rows that compare equal keep their order; the selection follows its row.
-    void sortByColumn(int column, bool& m_bSort);
+    // Sorts every row by `column` (0 caption, 1 title, 2 artist) with CustomSortProc, ascending
+    // or descending. Rows that compare equal keep their order; the selection follows its row.
+    void sortByColumn(int column, bool ascending);
 
   private:
     std::vector<TrackRow> rows_;

@@ -1,6 +1,7 @@
 // The main window driven through its buttons, header and list on a temporary card folder: the
 // boxes are answered by a script, the drive list is faked and the open actions are recorded.
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,22 +15,29 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QWebEngineView>
 #include <QtTest>
+
+#include <cstdio>
 #include <memory>
 #include <set>
 
+#include "../online/LoopbackServer.h"
 #include "app/Dialogs.h"
 #include "app/ListView.h"
 #include "app/Shell.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
+#include "online/Site.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "tests/support/qt/RecordingShell.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
-using cuiyu::ScriptedDialogs;
+using cuiyu::test::ScriptedDialogs;
 
 namespace {
 
@@ -141,9 +149,12 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
+    // The program's settings live here for the run, so that the window's site probe never reads
+    // the user's settings file (and never probes the site it names).
+    QTemporaryDir settingsDir_;
     std::unique_ptr<QTemporaryDir> card_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<cuiyu::RecordingShell> shell_;
+    std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<FakeDrives> fileSystem_;
     std::unique_ptr<TForm1> form_;
 
@@ -189,6 +200,14 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+        const QString site = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        pointSiteAt(site);
+        QCOMPARE(cuiyu::online::siteAddress(), site);
+    }
+
     void init() {
         card_ = std::make_unique<QTemporaryDir>();
         QVERIFY(card_->isValid());
@@ -196,7 +215,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::copy(kDemoDir + QLatin1Char('/') + name, card_->filePath(name)));
         }
         dialogs_ = std::make_unique<ScriptedDialogs>();
-        shell_ = std::make_unique<cuiyu::RecordingShell>();
+        shell_ = std::make_unique<cuiyu::test::RecordingShell>();
         fileSystem_ = std::make_unique<FakeDrives>();
         fileSystem_->drives = {u"/", root().toStdU16String()};
         fileSystem_->removable = {root().toStdU16String()};
@@ -448,17 +467,19 @@ class MainWindowTest : public QObject {
         expectEnabled(true, false, false);
 
         // A later detection that finds nothing leaves the read button enabled; reading the
-        // placeholder lists nothing, says why, and still enables the save button.
+        // placeholder after a card lists nothing, says why, and leaves no card chosen.
+        click(form_->Button2);
+        expectEnabled(true, true, true);
         fileSystem_->removable.clear();
         click(form_->Button1);
-        expectEnabled(true, false, false);
+        expectEnabled(true, true, true);
         click(form_->Button2);
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("没有发现移动磁盘")));
         QVERIFY(form_->localpath.empty());
-        expectEnabled(true, false, true);
+        expectEnabled(true, false, false);
     }
 
     void readCard() {
@@ -512,6 +533,28 @@ class MainWindowTest : public QObject {
         expectNoBoxes();
     }
 
+    // A root without any ordinary file leaves the count of the last listing, and with it the
+    // keyword button; a root with files but no track counts zero.
+    void emptyRootKeepsTheCount() {
+        detectAndRead();
+        for (const QString& name : kDemoTracks) {
+            QVERIFY(QFile::remove(card_->filePath(name)));
+        }
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), 0);
+        QCOMPARE(form_->localfilenum, 5);
+        expectEnabled(true, true, true);
+
+        QFile notes(card_->filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), 0);
+        QCOMPARE(form_->localfilenum, 0);
+        expectEnabled(true, true, true);
+        expectNoBoxes();
+    }
+
     void readTypedFolder() {
         // A typed folder is the device root, with or without its separator.
         QTemporaryDir other;
@@ -531,17 +574,28 @@ class MainWindowTest : public QObject {
         expectNoBoxes();
 
         // A typed text that names no folder lists nothing and says so; the last device root
-        // and the count stay.
+        // goes, so that no later command writes to that folder; the count stays.
         const QString missing = other.path() + QStringLiteral("/没有");
         form_->ComboBox1->setEditText(missing);
         click(form_->Button2);
         QCOMPARE(form_->ListView1->rowCount(), 0);
-        QCOMPARE(form_->localpath, (other.path() + QLatin1Char('/')).toStdU16String());
+        QVERIFY(form_->localpath.empty());
         QCOMPARE(form_->localfilenum, 2);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(missing));
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不存在")));
+        expectEnabled(true, false, false);
+
+        // The export after it leaves the folder's own order list alone.
+        const QString orderList = other.filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"));
+        QVERIFY(!QFile::exists(orderList));
+        const QString workingFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(card_->path()));
+        click(form_->Button9);
+        QVERIFY(QDir::setCurrent(workingFolder));
+        QVERIFY(!QFile::exists(orderList));
+        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"))));
     }
 
     void openFolderFromCommandLine() {
@@ -737,6 +791,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(column(*form_, 1).at(0), QStringLiteral("竹鸡叫声"));
         expectEnabled(true, true, true);
         expectNoBoxes();
+        // keystr and keyquery of the window: the name before the title for each keyword, but
+        // keyword order first; no keyword is the catch-all group.
+        QCOMPARE(form_->keystr, (std::vector<std::u16string>{u"竹鸡", u"毛鸡", u"野鸡", u"其它"}));
+        QCOMPARE(form_->keyquery(u"02毛鸡.mp3", u"竹鸡叫声"), 0);
+        QCOMPARE(form_->keyquery(u"野鸡-清晨.mp3", u""), 2);
+        QCOMPARE(form_->keyquery(u"画眉.wav", u""), 3);
 
         // Keywords in another order; a blank separates keywords too.
         form_->Edit1->setText(QStringLiteral("画眉 鹧鸪，毛鸡"));
@@ -872,7 +932,7 @@ class MainWindowTest : public QObject {
         QTest::mouseDClick(form_->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(selectedRow(*form_), 2);
         QCOMPARE(shell_->calls().size(), std::size_t{1});
-        QCOMPARE(shell_->calls()[0].kind, cuiyu::RecordingShell::Kind::File);
+        QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::File);
         QCOMPARE(shell_->calls()[0].target, root() + captions(*form_).at(2));
 
         // The handler opens the selected row's file wherever the double click was; a double
@@ -888,6 +948,47 @@ class MainWindowTest : public QObject {
         QCOMPARE(shell_->calls().size(), std::size_t{1});
         QCOMPARE(shell_->calls()[0].target, root() + QStringLiteral("鹧鸪.wma"));
         expectNoBoxes();
+
+        // A listed name that is no audio file is not handed to the shell: an error box instead.
+        const QString program = QStringLiteral("鸟叫.mp3.exe");
+        QVERIFY(QFile::copy(kDemoDir + QStringLiteral("/竹鸡叫声.mp3"), card_->filePath(program)));
+        click(form_->Button2);
+        selectCaption(program);
+        shell_->clear();
+        QTest::mouseDClick(
+            form_->ListView1->viewport(), Qt::LeftButton, {},
+            form_->ListView1->visualItemRect(form_->ListView1->currentItem()).center());
+        QVERIFY(shell_->calls().empty());
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+        QVERIFY(dialogs_->shown()[0].text.contains(program));
+        QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不是音频文件")));
+    }
+
+    // A name written in GBK by another system shows with replacement characters, and the row's
+    // file can still be deleted.
+    void nameInGbk() {
+        const QByteArray name = QByteArray("\xD6\xF1\xBC\xA6.mp3");  // 竹鸡 in GBK
+        const std::string path =
+            QFile::encodeName(card_->path()).toStdString() + '/' + name.toStdString();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        QVERIFY(file != nullptr);
+        std::fclose(file);
+        click(form_->Button1);
+        click(form_->Button2);
+        QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size() + 1);
+        const QString shown = QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3");
+        QVERIFY(captions(*form_).contains(shown));
+
+        selectCaption(shown);
+        dialogs_->answerConfirm(true);
+        click(form_->Button7);
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].text,
+                 QStringLiteral("您确定是要删除:") + shown + QStringLiteral("？"));
+        QVERIFY(!captions(*form_).contains(shown));
+        QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
+        QVERIFY(::access(path.c_str(), F_OK) != 0);
     }
 
     void exportOrderList() {
@@ -899,7 +1000,7 @@ class MainWindowTest : public QObject {
         click(form_->Button9);
         const QString path = root() + QStringLiteral("翠羽电媒曲目顺序表.txt");
         QCOMPARE(shell_->calls().size(), std::size_t{1});
-        QCOMPARE(shell_->calls()[0].kind, cuiyu::RecordingShell::Kind::TextEditor);
+        QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::TextEditor);
         QCOMPARE(shell_->calls()[0].target, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -24,8 +24,10 @@
 #include "orderwriter/SaveJob.h"
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/qt/RecordingShell.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
-using cuiyu::ScriptedDialogs;
+using cuiyu::test::ScriptedDialogs;
 
 namespace {
 
@@ -65,7 +67,7 @@ class SaveWindowTest : public QObject {
     std::unique_ptr<cuiyu::test::MemoryFileSystem> memory_;
     std::unique_ptr<SlowCard> card_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<cuiyu::RecordingShell> shell_;
+    std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
 
     void makeCard() {
@@ -94,7 +96,7 @@ class SaveWindowTest : public QObject {
     void init() {
         makeCard();
         dialogs_ = std::make_unique<ScriptedDialogs>();
-        shell_ = std::make_unique<cuiyu::RecordingShell>();
+        shell_ = std::make_unique<cuiyu::test::RecordingShell>();
         makeForm();
     }
 

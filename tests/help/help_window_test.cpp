@@ -116,9 +116,9 @@ class HelpWindowTest : public QObject {
         saveShot(form_.get(), QStringLiteral("help-window.png"));
     }
 
-    // In front: forward moves the picture towards its top, backward towards its bottom. Over the
-    // picture the scroll box's own scrolling adds to the hook's 10 pixels; over a button the
-    // window's own handler adds one line.
+    // In front: forward moves the picture towards its top, backward towards its bottom, by the
+    // hook's 10 pixels and one line of the window's own handler, over the picture as over a
+    // button (no scrolling of the scroll box's own on top).
     void wheelInFront_data() {
         QTest::addColumn<QString>("over");
         QTest::addColumn<int>("notches");
@@ -134,14 +134,11 @@ class HelpWindowTest : public QObject {
         bar()->setValue(200);
         if (over == QLatin1String("picture")) {
             turnWheel(form_->Image1, notches, QPoint(300, 500));
-            const int moved = bar()->value() - 200;
-            QVERIFY2(notches > 0 ? moved < -TForm2::kWheelStep : moved > TForm2::kWheelStep,
-                     qPrintable(QString::number(moved)));
         } else {
             turnWheel(form_->Button1, notches);
-            const int line = TForm2::kWheelStep + bar()->singleStep();
-            QCOMPARE(bar()->value(), notches > 0 ? 200 - line : 200 + line);
         }
+        const int line = TForm2::kWheelStep + bar()->singleStep();
+        QCOMPARE(bar()->value(), notches > 0 ? 200 - line : 200 + line);
     }
 
     // What the hook hands the scroll box and what the window's handler is given, for deltas a

@@ -22,9 +22,12 @@
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "app/WebEngineSandbox.h"
 #include "online/Banner.h"
 #include "online/Site.h"
 #include "platform/FileSystem.h"
+#include "tests/support/qt/RecordingShell.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
 using cuiyu::test::saveShot;
 using cuiyu::test::turnWheel;
@@ -41,8 +44,8 @@ class StartupTest : public QObject {
 
     QTemporaryDir settingsDir_;
     QTemporaryDir card_;
-    cuiyu::ScriptedDialogs dialogs_;
-    cuiyu::RecordingShell shell_;
+    cuiyu::test::ScriptedDialogs dialogs_;
+    cuiyu::test::RecordingShell shell_;
 
     // The windows as main() makes them: the main window, then the hidden help window.
     void startWindows() {
@@ -58,6 +61,52 @@ class StartupTest : public QObject {
     }
 
   private slots:
+    // Root's start-up turns the web engine's sandbox off, and says so; nobody else's does, nor
+    // root's when it is off already.
+    void rootTurnsTheWebEngineSandboxOff_data() {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("disableSandbox");
+        QTest::addColumn<QByteArray>("chromiumFlags");
+        QTest::addColumn<QByteArray>("afterwards");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("root") << true << QByteArray() << QByteArray("--disable-gpu")
+                              << QByteArray("1") << true;
+        QTest::newRow("root, set to 0")
+            << true << QByteArray("0") << QByteArray() << QByteArray("1") << true;
+        QTest::newRow("another user")
+            << false << QByteArray() << QByteArray() << QByteArray() << false;
+        QTest::newRow("root, off already")
+            << true << QByteArray("1") << QByteArray() << QByteArray("1") << false;
+        QTest::newRow("root, --no-sandbox")
+            << true << QByteArray() << QByteArray("--disable-gpu --no-sandbox") << QByteArray()
+            << false;
+    }
+    void rootTurnsTheWebEngineSandboxOff() {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, disableSandbox);
+        QFETCH(QByteArray, chromiumFlags);
+        QFETCH(QByteArray, afterwards);
+        QFETCH(bool, warned);
+        const QByteArray savedSandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QByteArray savedFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const auto set = [](const char* name, const QByteArray& value) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        };
+        set("QTWEBENGINE_DISABLE_SANDBOX", disableSandbox);
+        set("QTWEBENGINE_CHROMIUM_FLAGS", chromiumFlags);
+        const QString warning = cuiyu::turnOffWebEngineSandboxForRoot(root);
+        const QByteArray after = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        set("QTWEBENGINE_DISABLE_SANDBOX", savedSandbox);
+        set("QTWEBENGINE_CHROMIUM_FLAGS", savedFlags);
+        QCOMPARE(after, afterwards.isNull() ? QByteArray("") : afterwards);
+        QCOMPARE(!warning.isEmpty(), warned);
+        QVERIFY(!warning.contains(QLatin1Char('\n')));
+    }
+
     void initTestCase() {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
         QVERIFY(cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri)));
@@ -116,7 +165,7 @@ class StartupTest : public QObject {
         startWindows();
         QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
         QCOMPARE(shell_.calls().size(), std::size_t{1});
-        QCOMPARE(shell_.calls().front().kind, cuiyu::RecordingShell::Kind::Url);
+        QCOMPARE(shell_.calls().front().kind, cuiyu::test::RecordingShell::Kind::Url);
         QCOMPARE(shell_.calls().front().target, QStringLiteral("http://127.0.0.1:8080/soft/"));
     }
 
@@ -126,6 +175,7 @@ class StartupTest : public QObject {
         builtInPageShown();
         QTest::qWait(300);
         QVERIFY(dialogs_.shown().empty());
+        QVERIFY(!Form1->CheckOffline());
     }
 
     // A site that answers, whose banner page announces a new version: the banner page and one
@@ -141,12 +191,13 @@ class StartupTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!dialogs_.shown().empty(), kWait);
         QTest::qWait(300);
         QCOMPARE(dialogs_.shown().size(), std::size_t{1});
-        QCOMPARE(dialogs_.shown().front().kind, cuiyu::ScriptedDialogs::Kind::Information);
+        QCOMPARE(dialogs_.shown().front().kind, cuiyu::test::ScriptedDialogs::Kind::Information);
         QCOMPARE(dialogs_.shown().front().caption, QStringLiteral("Information"));
         QCOMPARE(dialogs_.shown().front().text,
                  QStringLiteral("翠羽电媒排序软件有新版本，建议您马上进行更新！"));
         QCOMPARE(Form1->WebBrowser1->url(), QUrl(server.address() + "/soft/px-v100.php?up=101"));
         QCOMPARE(server.requestsFor("/"), 1);
+        QVERIFY(Form1->CheckOffline());
     }
 
     // The wheel over the real track list scrolls the list and moves the hidden help picture by

@@ -81,9 +81,8 @@ class SaveJobFatTest : public ::testing::Test {
 
     std::vector<TrackRow> list(const std::string& folder) {
         TrackList rows;
-        std::int32_t count = 0;
         OwnTagReader reader;
-        filelists(rootOf(folder), rows, count, reader);
+        filelists(rootOf(folder), rows, reader);
         return rows.rows();
     }
 

@@ -14,9 +14,9 @@
 namespace cuiyu {
 namespace {
 
-using test::readBytes;
 using id3v1::ID3V1LIBRARY_SUCCESS;
 using id3v1::TID3v1Tag;
+using test::readBytes;
 
 // The audio of a fixture worked out from its bytes alone: without an ID3v2 tag at the start,
 // and without what follows the first APEv2 preamble or an ID3v1 tag at the end.

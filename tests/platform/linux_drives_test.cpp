@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fake /proc and /sys: an NVMe system disk, a USB stick, an SD card on the MMC bus, an
-// internal card reader that reports removable media, and a FUSE mount.
+// internal card reader that reports removable media, a FUSE mount, and two optical drives with a
+// disc in them (internal and on USB), which report removable media too.
 class FakeMachine {
   public:
     FakeMachine() {
@@ -26,12 +27,19 @@ class FakeMachine {
                "32 22 0:50 / /mnt/remote rw - fuse.sshfs host: rw\n"
                "33 22 8:33 / /media/user/READER rw - vfat /dev/sdc1 rw\n"
                "34 22 8:33 / /media/user/READER rw - vfat /dev/sdc1 rw\n"
+               "35 22 11:0 / /media/user/DVD ro - iso9660 /dev/sr0 ro\n"
+               "36 22 11:1 / /media/user/USB\\040DVD ro - udf /dev/sr1 ro\n"
                "garbage line\n";
         addDevice("259:2", "devices/pci0000:00/0000:00:1d.0/nvme/nvme0/nvme0n1", "nvme0n1p2", "0");
         addDevice("8:17", "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host2/block/sdb",
                   "sdb1", "0");
         addDevice("179:1", "devices/platform/mmc/mmc0/mmc0:0001/block/mmcblk0", "mmcblk0p1", "");
         addDevice("8:33", "devices/pci0000:00/0000:00:17.0/ata3/host3/block/sdc", "sdc1", "1");
+        addDevice("11:0",
+                  "devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0", "",
+                  "1");
+        addDevice("11:1", "devices/pci0000:00/0000:00:14.0/usb2/2-3/2-3:1.0/host4/block/sr1", "",
+                  "1");
     }
 
     LinuxDrives drives() const {
@@ -39,12 +47,15 @@ class FakeMachine {
     }
 
   private:
+    // An empty partition: the file system sits on the whole disk (a disc).
     void addDevice(const std::string& numbers, const std::string& diskPath,
                    const std::string& partition, const std::string& removable) {
         const fs::path sys = dir_.path() / "sys";
         const fs::path disk = sys / diskPath;
         fs::create_directories(disk / partition);
-        std::ofstream(disk / partition / "partition") << "1\n";
+        if (!partition.empty()) {
+            std::ofstream(disk / partition / "partition") << "1\n";
+        }
         if (!removable.empty()) {
             std::ofstream(disk / "removable") << removable << "\n";
         }
@@ -56,10 +67,10 @@ class FakeMachine {
     test::TempDir dir_;
 };
 
-TEST(LinuxDrives, FindsUsbStickSdCardAndCardReaderButNotSystemDiskOrFuse) {
+TEST(LinuxDrives, FindsUsbStickSdCardAndCardReaderButNotSystemDiskFuseOrOpticalDrives) {
     FakeMachine machine;
     const auto volumes = machine.drives().volumes();
-    ASSERT_EQ(volumes.size(), 5u);  // the doubled READER mount counts once
+    ASSERT_EQ(volumes.size(), 7u);  // the doubled READER mount counts once
     struct Expected {
         std::string mountPoint;
         bool removable;
@@ -68,7 +79,9 @@ TEST(LinuxDrives, FindsUsbStickSdCardAndCardReaderButNotSystemDiskOrFuse) {
                                  {"/media/user/USB STICK", true},
                                  {"/media/user/SDCARD", true},
                                  {"/mnt/remote", false},
-                                 {"/media/user/READER", true}};
+                                 {"/media/user/READER", true},
+                                 {"/media/user/DVD", false},
+                                 {"/media/user/USB DVD", false}};
     for (size_t i = 0; i < volumes.size(); ++i) {
         EXPECT_EQ(volumes[i].mountPoint, expected[i].mountPoint);
         EXPECT_EQ(volumes[i].removable, expected[i].removable) << volumes[i].mountPoint;

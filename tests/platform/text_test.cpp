@@ -33,6 +33,43 @@ TEST(Text, LoneSurrogateIsWrittenAsReplacementCharacter) {
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// Names in another encoding (here GBK) travel through the UTF-16 paths and back byte for byte.
+TEST(Text, PathBytesThatAreNoUtf8AreCarriedAsUnpairedSurrogates) {
+    struct Case {
+        std::string bytes;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {"\xD6\xF1\xBC\xA6.mp3", u"\xDCD6\xDCF1\xDCBC\xDCA6.mp3"},  // 竹鸡 in GBK
+        {"\xE7\xAB\xB9\xD6\xF1", u"竹\xDCD6\xDCF1"},                // UTF-8, then GBK
+        {"\xE7\xAB", u"\xDCE7\xDCAB"},                              // cut-off sequence
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                              // overlong '/'
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                    // a surrogate spelt in UTF-8
+        {"\xFF/a", u"\xDCFF/a"},
+        {"竹鸡 😀.wav", u"竹鸡 😀.wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathFromBytes(c.bytes), c.path) << c.bytes;
+        EXPECT_EQ(pathToBytes(c.path), c.bytes) << c.bytes;
+        EXPECT_EQ(pathToBytes(pathFromBytes(c.bytes)), c.bytes) << c.bytes;
+    }
+    // Other unpaired surrogates cannot be spelt: U+FFFD.
+    EXPECT_EQ(pathToBytes(u"\xD800"
+                          u"a"
+                          u"\xDC41"),
+              "\xEF\xBF\xBD"
+              "a"
+              "\xEF\xBF\xBD");
+    // Texts that are not paths keep the replacement character.
+    EXPECT_EQ(fromUtf8("\xD6\xF1"), u"\uFFFD\uFFFD");
+    EXPECT_EQ(toUtf8(u"\xDCD6"), "\xEF\xBF\xBD");
+}
+
+TEST(Text, DisplayTextShowsCarriedBytesAsReplacementCharacters) {
+    EXPECT_EQ(displayText(u"\xDCD6\xDCF1.mp3"), u"\uFFFD\uFFFD.mp3");
+    EXPECT_EQ(displayText(u"竹鸡 😀"), u"竹鸡 😀");
+}
+
 TEST(Text, AsciiLowerTouchesOnlyLatinCapitals) {
     EXPECT_EQ(asciiLower(u"SONG.MP3 Ä竹"), u"song.mp3 Ä竹");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracklist/TrackListFakes.h"
+#include "tracklist/Listing.h"
 
 namespace cuiyu {
 namespace {
@@ -35,6 +37,11 @@ TEST(SetPosition, TypedTextsAndTheirOutcomes) {
         {u"1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
         {u" 3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},
         {u"+1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u"$3", SetPositionOutcome::Moved, {u"a.mp3", u"c.wav", u"b.wma"}},  // hexadecimal
+        {u"0x1", SetPositionOutcome::Moved, {u"b.wma", u"a.mp3", u"c.wav"}},
+        {u"0X1F", SetPositionOutcome::OutOfRange, unchanged},
+        {u"$", SetPositionOutcome::NotANumber, unchanged},
+        {u"0x1G", SetPositionOutcome::NotANumber, unchanged},
         {u"2", SetPositionOutcome::Moved, unchanged},  // the default text, or Cancel
         {u"0", SetPositionOutcome::OutOfRange, unchanged},
         {u"-3", SetPositionOutcome::OutOfRange, unchanged},
@@ -178,7 +185,7 @@ TEST_F(FileCommandTest, RenameOrDeleteWithoutSelectionDoesNothing) {
     EXPECT_EQ(renameSelected(list, root, u"abcd").outcome, RenameOutcome::NoSelection);
     EXPECT_EQ(deleteConfirmationText(list), u"");
     EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::NoSelection);
-    EXPECT_FALSE(openTarget(list, root).has_value());
+    EXPECT_EQ(openTarget(list, root).outcome, OpenOutcome::NoSelection);
     EXPECT_TRUE(exists("a.mp3"));
     EXPECT_EQ(list.size(), 1u);
 }
@@ -216,10 +223,61 @@ TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     EXPECT_EQ(list.size(), 2u);
 }
 
-TEST(OpenTarget, IsTheDeviceRootAndTheSelectedCaption) {
-    TrackList list = listOf({{u"a.mp3", u"", u""}, {u"鹧鸪.wma", u"", u""}});
-    list.select(1);
-    EXPECT_EQ(openTarget(list, u"/media/card/"), u"/media/card/鹧鸪.wma");
+// Names written by another system in GBK are no UTF-8: they are listed, renamed and deleted
+// all the same, byte for byte.
+TEST_F(FileCommandTest, NamesInGbkAreListedRenamedAndDeleted) {
+    const std::string zhuji = "\xD6\xF1\xBC\xA6";  // 竹鸡
+    const std::string maoji = "\xC3\xAB\xBC\xA6";  // 毛鸡
+    create(zhuji + ".mp3", "first");
+    create(maoji + ".wav", "second");
+    test::FakeTagReader tags;
+    TrackList list;
+    ASSERT_EQ(filelists(root, list, tags).rows, 2);
+    std::vector<std::u16string> names = captions(list);
+    std::sort(names.begin(), names.end());
+    const std::u16string zhujiName = pathFromBytes(zhuji + ".mp3");
+    const std::u16string maojiName = pathFromBytes(maoji + ".wav");
+    EXPECT_EQ(names, (Captions{maojiName, zhujiName}));
+    EXPECT_EQ(tags.reads, (std::vector<test::FakeTagReader::Read>{{"mp3", root + zhujiName}}));
+
+    list.select(captions(list)[0] == zhujiName ? 0 : 1);
+    EXPECT_EQ(renameDefault(list), pathFromBytes(zhuji));
+    const auto renamed = renameSelected(list, root, renameDefault(list) + u"叫声");
+    ASSERT_EQ(renamed.outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(test::readBytes(dir.file(zhuji + "\xE5\x8F\xAB\xE5\xA3\xB0.mp3")), "first");
+    EXPECT_FALSE(exists(zhuji + ".mp3"));
+
+    list.select(captions(list)[0] == maojiName ? 0 : 1);
+    EXPECT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(exists(maoji + ".wav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(OpenTarget, OnlyANameEndingWithAnAudioExtensionIsOpened) {
+    struct Case {
+        std::u16string caption;
+        bool opens;
+    };
+    const Case cases[] = {
+        {u"鹧鸪.wma", true},         {u"SONG.MP3", true},      {u"画眉.Wav", true},
+        {u"鸟叫.mp3.exe", false},    {u"song.mp3.bak", false}, {u"a.wav.lnk", false},
+        {u"run.mp3.desktop", false}, {u"x.wma.sh", false},
+    };
+    for (const auto& c : cases) {
+        TrackList list = listOf({{u"a.mp3", u"", u""}, {c.caption, u"", u""}});
+        list.select(1);
+        const OpenResult result = openTarget(list, u"/media/card/");
+        if (c.opens) {
+            EXPECT_EQ(result.outcome, OpenOutcome::Open) << toUtf8(c.caption);
+            EXPECT_EQ(result.path, u"/media/card/" + c.caption);
+            EXPECT_TRUE(result.message.empty());
+        } else {
+            EXPECT_EQ(result.outcome, OpenOutcome::NotAudio) << toUtf8(c.caption);
+            EXPECT_TRUE(result.path.empty());
+            EXPECT_EQ(result.message,
+                      u"“" + c.caption + u"”不是音频文件（MP3、WMA、WAV），不能打开。");
+        }
+    }
 }
 
 }  // namespace

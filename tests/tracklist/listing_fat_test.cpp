@@ -82,14 +82,13 @@ class ListingFatTest : public ::testing::Test {
 TEST_F(ListingFatTest, RowsFollowTheDirectoryEntriesOnDisk) {
     SharedTagReader reader(ID3v1Tag, WMATag);
     TrackList list;
-    std::int32_t localfilenum = 0;
-    filelists(rootOf("card"), list, localfilenum, reader);
+    const ListingResult result = filelists(rootOf("card"), list, reader);
 
     const Captions expected{u"野鸡-清晨.mp3", u"b.mp3.wma", u"b.mp3.wma", u"画眉.wav",
                             u"02毛鸡.mp3",    u"鹧鸪.wma",  u"SONG.MP3"};
     EXPECT_EQ(test::captions(list), expected);
     EXPECT_EQ(test::captions(list), expectedRows(volume->directoryOrder("card")));
-    EXPECT_EQ(localfilenum, 7);
+    EXPECT_EQ(result.rows, 7);
     EXPECT_EQ(list.row(4), (TrackRow{u"02毛鸡.mp3", u"毛鸡求偶", u"山野录音"}));
     EXPECT_EQ(list.row(5), (TrackRow{u"鹧鸪.wma", u"鹧鸪叫声", u"林间"}));
 }
@@ -102,8 +101,7 @@ TEST_F(ListingFatTest, RowsFollowTheDiskAfterRenameDeleteAndNewFiles) {
     }
     test::FakeTagReader tags;
     TrackList list;
-    std::int32_t localfilenum = 0;
-    filelists(root, list, localfilenum, tags);
+    filelists(root, list, tags);
     ASSERT_EQ(test::captions(list), (Captions{u"c.mp3", u"a.wav", u"b.wma", u"d.mp3"}));
 
     list.select(1);
@@ -112,9 +110,9 @@ TEST_F(ListingFatTest, RowsFollowTheDiskAfterRenameDeleteAndNewFiles) {
     ASSERT_EQ(renameSelected(list, root, u"长名字的竹鸡").outcome, RenameOutcome::Renamed);
     test::writeBytes(volume->hostPath(folder + "/e.wav"), "audio");
 
-    filelists(root, list, localfilenum, tags);
+    const ListingResult again = filelists(root, list, tags);
     EXPECT_EQ(test::captions(list), expectedRows(volume->directoryOrder(folder)));
-    EXPECT_EQ(localfilenum, 4);
+    EXPECT_EQ(again.rows, 4);
 }
 
 TEST_F(ListingFatTest, OrderListIsWrittenIntoTheCardsRoot) {

@@ -31,13 +31,11 @@ TEST(Filelists, EachExtensionTestMakesItsOwnRowAnywhereInTheName) {
     tags.wma[u"/media/card/a.mp3.wma"] = {u"wma title", u"wma author"};
     tags.wma[u"/media/card/d.WMA"] = {u"鹧鸪叫声", u"林间"};
     TrackList list;
-    std::int32_t localfilenum = 0;
 
-    const auto result = filelists(kRoot, list, localfilenum, tags, files);
+    const auto result = filelists(kRoot, list, tags, files);
 
     EXPECT_TRUE(result.searchFoundEntries);
     EXPECT_EQ(result.rows, 8);
-    EXPECT_EQ(localfilenum, 8);
     EXPECT_EQ(files.searchedFolders, (std::vector<std::u16string>{kRoot}));
     const std::vector<TrackRow> expected{
         {u"SONG.MP3", u"歌", u"某人"},
@@ -60,27 +58,27 @@ TEST(Filelists, EachExtensionTestMakesItsOwnRowAnywhereInTheName) {
                           }));
 }
 
-TEST(Filelists, AnEmptySearchEmptiesTheListButKeepsLocalfilenum) {
+// The window keeps its track count when the search found no entry at all; the result tells it.
+TEST(Filelists, AnEmptySearchEmptiesTheListAndSaysSo) {
     ListedFileSystem files;
     FakeTagReader tags;
     files.names = std::vector<std::u16string>{u"1.mp3", u"2.mp3", u"3.wav", u"4.wma", u"5.mp3"};
     TrackList list;
-    std::int32_t localfilenum = 0;
-    ASSERT_EQ(filelists(kRoot, list, localfilenum, tags, files).rows, 5);
+    ASSERT_EQ(filelists(kRoot, list, tags, files).rows, 5);
     list.select(2);
 
     files.names.reset();  // no card in the reader, or a root with no ordinary file
-    const auto result = filelists(kRoot, list, localfilenum, tags, files);
+    const auto result = filelists(kRoot, list, tags, files);
     EXPECT_FALSE(result.searchFoundEntries);
     EXPECT_EQ(result.rows, 0);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(list.selectedIndex().has_value());
-    EXPECT_EQ(localfilenum, 5);
 
     // A search that finds files but no track does count: zero.
     files.names = std::vector<std::u16string>{u"readme.txt"};
-    EXPECT_TRUE(filelists(kRoot, list, localfilenum, tags, files).searchFoundEntries);
-    EXPECT_EQ(localfilenum, 0);
+    const auto noTrack = filelists(kRoot, list, tags, files);
+    EXPECT_TRUE(noTrack.searchFoundEntries);
+    EXPECT_EQ(noTrack.rows, 0);
 }
 
 TEST(Filelists, RealFolderSkipsFoldersHiddenFilesAndOtherFiles) {
@@ -91,12 +89,11 @@ TEST(Filelists, RealFolderSkipsFoldersHiddenFilesAndOtherFiles) {
     std::filesystem::create_directory(dir.file("cytempfile.mp3"));
     FakeTagReader tags;
     TrackList list;
-    std::int32_t localfilenum = 0;
-    filelists(dir.root(), list, localfilenum, tags, nativeFileSystem());
+    const auto result = filelists(dir.root(), list, tags, nativeFileSystem());
     std::vector<std::u16string> names = test::captions(list);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"01.mp3", u"02.WAV", u"03.wma"}));
-    EXPECT_EQ(localfilenum, 3);
+    EXPECT_EQ(result.rows, 3);
     for (const auto& row : list.rows()) {
         EXPECT_TRUE(row.title.empty() && row.artist.empty());
     }
@@ -135,18 +132,41 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
     for (const auto& c : cases) {
         const auto choice = chooseDeviceRoot(items, c.selected, c.text);
         EXPECT_EQ(choice.ok, c.ok) << toUtf8(c.text);
-        EXPECT_EQ(choice.root, c.root) << toUtf8(c.text);
+        EXPECT_EQ(choice.deviceRoot, c.root) << toUtf8(c.text);
         EXPECT_EQ(choice.message.empty(), c.ok) << toUtf8(c.text);
     }
     EXPECT_EQ(chooseDeviceRoot(items, 0, fromUtf8(folder + "/无")).message,
               u"磁盘或文件夹“" + fromUtf8(folder + "/无") + u"”不存在！");
 }
 
+TEST(DeviceRoot, AFolderOfTheCommandLineFollowsTheTypedFolderRule) {
+    test::TempDir dir;
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::u16string folder;
+        bool ok;
+        std::u16string deviceRoot;
+    };
+    const Case cases[] = {
+        {fromUtf8(folder), true, fromUtf8(folder + "/")},
+        {fromUtf8(folder + "/"), true, fromUtf8(folder + "/")},
+        {fromUtf8(folder + "/无"), false, u""},
+        {u"", false, u""},
+        {u"没有发现移动磁盘", false, u""},
+    };
+    for (const auto& c : cases) {
+        const auto choice = deviceRootFromFolder(c.folder);
+        EXPECT_EQ(choice.ok, c.ok) << toUtf8(c.folder);
+        EXPECT_EQ(choice.deviceRoot, c.deviceRoot) << toUtf8(c.folder);
+        EXPECT_EQ(choice.message.empty(), c.ok) << toUtf8(c.folder);
+    }
+}
+
 TEST(DeviceRoot, ThePlaceholderIsNeverARoot) {
     const std::vector<std::u16string> items = driveBoxItems({});
     const auto choice = chooseDeviceRoot(items, 0, items[0]);
     EXPECT_FALSE(choice.ok);
-    EXPECT_TRUE(choice.root.empty());
+    EXPECT_TRUE(choice.deviceRoot.empty());
     EXPECT_NE(choice.message.find(u"没有发现移动磁盘"), std::u16string::npos);
 }
 

@@ -39,8 +39,7 @@ class SharedTagReaderTest : public ::testing::Test {
 TEST_F(SharedTagReaderTest, ListingShowsEachFilesOwnTagsAndNothingOfTheFileBefore) {
     SharedTagReader reader(ID3v1Tag, WMATag);
     TrackList list;
-    std::int32_t localfilenum = 0;
-    filelists(dir.root(), list, localfilenum, reader, files);
+    const ListingResult result = filelists(dir.root(), list, reader, files);
     const std::vector<TrackRow> expected{
         {u"02毛鸡.mp3", u"毛鸡求偶", u"山野录音"},
         {u"野鸡-清晨.mp3", u"", u""},
@@ -49,14 +48,13 @@ TEST_F(SharedTagReaderTest, ListingShowsEachFilesOwnTagsAndNothingOfTheFileBefor
         {u"画眉.wav", u"", u""},
     };
     EXPECT_EQ(list.rows(), expected);
-    EXPECT_EQ(localfilenum, 5);
+    EXPECT_EQ(result.rows, 5);
 }
 
 TEST_F(SharedTagReaderTest, ArrangementShowsTheSameTitlesAsTheListing) {
     SharedTagReader reader(ID3v1Tag, WMATag);
     TrackList list;
-    std::int32_t localfilenum = 0;
-    filelists(dir.root(), list, localfilenum, reader, files);
+    filelists(dir.root(), list, reader, files);
     const auto listed = list.rows();
 
     KeywordArrangementJob job(reader);

@@ -115,19 +115,17 @@ TEST(TrackList, MoveToPositionEndsAtThatPositionWithNothingSelected) {
     EXPECT_FALSE(list.moveSelectedToPosition(1));
 }
 
-TEST(TrackList, SortDirectionStartsDescendingAndFlipsAcrossColumns) {
+// The direction is the caller's (the window flips its flag after each header click).
+TEST(TrackList, SortsByAnyColumnInTheGivenDirection) {
     TrackList list = listOf({{u"b.mp3", u"Beta", u""},
                              {u"A.mp3", u"alpha", u"x"},
                              {u"c.wav", u"", u""},
                              {u"d.mp3", u"gamma", u"y"}});
-    bool m_bSort = false;           // as the window starts
-    list.sortByColumn(1, m_bSort);  // first click, on the title: descending
+    list.sortByColumn(1, false);  // the title, descending
     EXPECT_EQ(captions(list), (Captions{u"d.mp3", u"b.mp3", u"A.mp3", u"c.wav"}));
-    EXPECT_TRUE(m_bSort);
-    list.sortByColumn(0, m_bSort);  // next click, another column: ascending
+    list.sortByColumn(0, true);  // the caption, ascending
     EXPECT_EQ(captions(list), (Captions{u"A.mp3", u"b.mp3", u"c.wav", u"d.mp3"}));
-    EXPECT_FALSE(m_bSort);
-    list.sortByColumn(0, m_bSort);
+    list.sortByColumn(0, false);
     EXPECT_EQ(captions(list), (Captions{u"d.mp3", u"c.wav", u"b.mp3", u"A.mp3"}));
 }
 
@@ -136,19 +134,17 @@ TEST(TrackList, SortByArtistPutsEmptyArtistsFirstAscendingAndLastDescending) {
                              {u"2.wav", u"", u""},
                              {u"3.mp3", u"", u"Birds"},
                              {u"4.wav", u"", u""}});
-    bool m_bSort = true;
-    list.sortByColumn(2, m_bSort);
+    list.sortByColumn(2, true);
     // Equal rows keep their order.
     EXPECT_EQ(captions(list), (Captions{u"2.wav", u"4.wav", u"3.mp3", u"1.mp3"}));
-    list.sortByColumn(2, m_bSort);
+    list.sortByColumn(2, false);
     EXPECT_EQ(captions(list), (Captions{u"1.mp3", u"3.mp3", u"2.wav", u"4.wav"}));
 }
 
 TEST(TrackList, SortKeepsTheSelectedRowSelected) {
     TrackList list = fiveRows();
     list.select(1);
-    bool m_bSort = false;
-    list.sortByColumn(0, m_bSort);  // descending
+    list.sortByColumn(0, false);  // descending
     EXPECT_EQ(list.selectedIndex(), 3u);
     EXPECT_EQ(list.selectedRow()->caption, u"2.mp3");
 }

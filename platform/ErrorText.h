@@ -1,0 +1,20 @@
+#pragma once
+// The words for a failed file operation in the user's error boxes. The boxes are Chinese, so the
+// common reasons get Chinese words; the rest keep the system's own text. The code follows in every
+// case, for whoever has to look further: "内存卡为只读（错误 30）".
+
+#include <string>
+#include <string_view>
+
+namespace cuiyu {
+
+// Which system's codes: errno values, or Win32 GetLastError values.
+enum class ErrorCodeKind { Posix, Windows };
+
+// The Chinese reason for a common code, or empty for the others.
+std::u16string_view chineseReason(int code, ErrorCodeKind kind);
+
+// The Chinese reason (or else systemText) followed by "（错误 code）".
+std::u16string errorMessage(int code, ErrorCodeKind kind, std::u16string_view systemText);
+
+}  // namespace cuiyu

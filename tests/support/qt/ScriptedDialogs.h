@@ -1,0 +1,57 @@
+#pragma once
+// The window's boxes answered from a script, for the widget tests.
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "app/Dialogs.h"
+
+namespace cuiyu::test {
+
+// Boxes answered from a script. Each box shown is recorded; confirmations and input
+// boxes take the next answer of their queue. A box that finds its queue empty is recorded as
+// unanswered and gets No or Cancel, so a test sees a box it did not expect.
+class ScriptedDialogs final : public Dialogs {
+  public:
+    enum class Kind { Confirm, Error, ApplicationError, Information, Input };
+
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;  // the message, or the input box's prompt
+        QString defaultText;
+    };
+
+    void answerConfirm(bool yes) { confirmAnswers_.push_back(yes); }
+    // The text typed into the next input box.
+    void answerInput(const QString& text) { inputAnswers_.push_back({text, false}); }
+    // The next input box is cancelled.
+    void cancelInput() { inputAnswers_.push_back({QString(), true}); }
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // Boxes of the script's kinds that found no answer left.
+    int unanswered() const { return unanswered_; }
+    // Answers the script gave but no box took.
+    std::size_t pendingAnswers() const { return confirmAnswers_.size() + inputAnswers_.size(); }
+    void clear();
+
+    bool confirm(QWidget* owner, const QString& text) override;
+    void error(QWidget* owner, const QString& text) override;
+    void applicationError(QWidget* owner, const QString& text) override;
+    void information(QWidget* owner, const QString& text) override;
+    QString inputBox(QWidget* owner, const QString& caption, const QString& prompt,
+                     const QString& defaultText) override;
+
+  private:
+    struct InputAnswer {
+        QString text;
+        bool cancel;
+    };
+    std::deque<bool> confirmAnswers_;
+    std::deque<InputAnswer> inputAnswers_;
+    std::vector<Shown> shown_;
+    int unanswered_ = 0;
+};
+
+}  // namespace cuiyu::test
