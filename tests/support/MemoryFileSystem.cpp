@@ -27,20 +27,42 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
                       [](char16_t x, char16_t y) { return upper(x) == upper(y); });
 }
 
-std::vector<std::u16string> components(const std::u16string& path) {
-    std::vector<std::u16string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(u'/', start);
-        if (end == std::u16string::npos) {
+// The next non-empty part of a '/'-separated path from *start on, which moves past it; empty at
+// the end.
+std::u16string_view nextPart(std::u16string_view path, std::size_t* start) {
+    while (*start < path.size()) {
+        std::size_t end = path.find(u'/', *start);
+        if (end == std::u16string_view::npos) {
             end = path.size();
         }
-        if (end > start) {
-            parts.push_back(path.substr(start, end - start));
+        const std::u16string_view part = path.substr(*start, end - *start);
+        *start = end + 1;
+        if (!part.empty()) {
+            return part;
         }
-        start = end + 1;
+    }
+    return {};
+}
+
+std::vector<std::u16string> components(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
+        parts.emplace_back(part);
     }
     return parts;
+}
+
+// The path up to its last part, and that part ("" for "/").
+std::pair<std::u16string_view, std::u16string_view> splitLast(std::u16string_view path) {
+    while (!path.empty() && path.back() == u'/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind(u'/');
+    if (slash == std::u16string_view::npos) {
+        return {std::u16string_view(), path};
+    }
+    return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // 0, or why FAT refuses the name.
@@ -51,8 +73,9 @@ int nameError(std::u16string_view name) {
     if (name.size() > kMaxNameLength) {
         return ENAMETOOLONG;
     }
+    constexpr std::u16string_view kRefused = u"\"*/:<>?\\|";
     for (char16_t c : name) {
-        if (c < 0x20 || std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos) {
+        if (c < 0x20 || kRefused.find(c) != std::u16string_view::npos) {
             return EINVAL;
         }
     }
@@ -60,8 +83,9 @@ int nameError(std::u16string_view name) {
 }
 
 bool shortNameCharacter(char16_t c) {
+    constexpr std::u16string_view kPunctuation = u"$%'-_@~`!(){}^#&";
     return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           std::u16string_view(u"$%'-_@~`!(){}^#&").find(c) != std::u16string_view::npos;
+           kPunctuation.find(c) != std::u16string_view::npos;
 }
 
 // A name the short entry holds as it is: upper case, 1-8 characters, an optional dot and 1-3.
@@ -240,9 +264,10 @@ MemoryFileSystem::MemoryFileSystem(Placement placement)
 
 MemoryFileSystem::~MemoryFileSystem() = default;
 
-MemoryFileSystem::Node* MemoryFileSystem::resolve(const std::u16string& path, int* error) const {
+MemoryFileSystem::Node* MemoryFileSystem::resolve(std::u16string_view path, int* error) const {
     Node* node = root_.get();
-    for (const auto& part : components(path)) {
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
         if (!node->isFolder()) {
             *error = ENOTDIR;
             return nullptr;
@@ -265,19 +290,14 @@ MemoryFileSystem::Node* MemoryFileSystem::child(const Node& folder, std::u16stri
     return nullptr;
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::parentOf(const std::u16string& path, std::u16string& name,
+MemoryFileSystem::Node* MemoryFileSystem::parentOf(std::u16string_view path, std::u16string& name,
                                                    int* error) const {
-    auto parts = components(path);
-    if (parts.empty()) {
+    const auto [parentPath, last] = splitLast(path);
+    if (last.empty()) {
         *error = EINVAL;  // "/" has no parent
         return nullptr;
     }
-    name = parts.back();
-    parts.pop_back();
-    std::u16string parentPath;
-    for (const auto& part : parts) {
-        parentPath += u'/' + part;
-    }
+    name = last;
     Node* parent = resolve(parentPath, error);
     if (parent != nullptr && !parent->isFolder()) {
         *error = ENOTDIR;
@@ -773,23 +793,23 @@ void MemoryFileSystem::setDriveType(const std::u16string& root, DriveType type) 
     driveTypes_[parts.front()] = type;
 }
 
-void MemoryFileSystem::check(int error, const char* what, const std::u16string& path) const {
+void MemoryFileSystem::check(int error, const char* what, std::u16string_view path) const {
     if (error != 0) {
         throw std::logic_error(std::string("MemoryFileSystem::") + what + "(" + toUtf8(path) +
                                "): " + std::strerror(error));
     }
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::makeFolders(const std::u16string& path) {
+MemoryFileSystem::Node* MemoryFileSystem::makeFolders(std::u16string_view path) {
     Node* folder = root_.get();
-    std::u16string sofar;
-    for (const auto& part : components(path)) {
-        sofar += u'/' + part;
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
         Node* next = child(*folder, part);
-        if (next == nullptr) {
-            check(createEntry(*folder, part, true, {}, &next), "addFolder", sofar);
-        }
-        check(next->isFolder() ? 0 : ENOTDIR, "addFolder", sofar);
+        const int error = next == nullptr
+                              ? createEntry(*folder, std::u16string(part), true, {}, &next)
+                          : next->isFolder() ? 0
+                                             : ENOTDIR;
+        check(error, "addFolder", path.substr(0, start - 1));
         folder = next;
     }
     return folder;
@@ -798,17 +818,11 @@ MemoryFileSystem::Node* MemoryFileSystem::makeFolders(const std::u16string& path
 void MemoryFileSystem::addFile(const std::u16string& path, const std::string& bytes,
                                EntryOptions options) {
     std::lock_guard guard(lock_);
-    auto parts = components(path);
-    check(parts.empty() ? EINVAL : 0, "addFile", path);
-    const std::u16string name = parts.back();
-    parts.pop_back();
-    std::u16string parentPath;
-    for (const auto& part : parts) {
-        parentPath += u'/' + part;
-    }
-    Node* folder = makeFolders(parentPath);
+    const auto [parentPath, name] = splitLast(path);
+    check(name.empty() ? EINVAL : 0, "addFile", path);
     Node* node = nullptr;
-    check(createEntry(*folder, name, false, options, &node), "addFile", path);
+    check(createEntry(*makeFolders(parentPath), std::u16string(name), false, options, &node),
+          "addFile", path);
     node->data->bytes = bytes;
 }
 

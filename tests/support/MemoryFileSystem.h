@@ -138,9 +138,9 @@ class MemoryFileSystem final : public FileSystem {
     static const Node* dotSlot();  // the "." and ".." slots
     static Node* child(const Node& folder, std::u16string_view name);
     // nullptr with *error set when the path names nothing.
-    Node* resolve(const std::u16string& path, int* error) const;
+    Node* resolve(std::u16string_view path, int* error) const;
     // The folder that would hold `path`, and the entry's name in it.
-    Node* parentOf(const std::u16string& path, std::u16string& name, int* error) const;
+    Node* parentOf(std::u16string_view path, std::u16string& name, int* error) const;
     const Node* volumeOf(const Node& folder) const;
     // The first slot for a new entry of that many slots by the rule; -1 when there is no room.
     int placeFor(const Directory& folder, int slots) const;
@@ -153,8 +153,8 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<const Node*> entriesInOrder(const Directory& folder) const;
     bool fail(int code) const;
     // For the helpers: throws std::logic_error for an error other than 0.
-    void check(int error, const char* what, const std::u16string& path) const;
-    Node* makeFolders(const std::u16string& path);
+    void check(int error, const char* what, std::u16string_view path) const;
+    Node* makeFolders(std::u16string_view path);
 
     Placement placement_;
     int slotsPerCluster_ = 16;
