@@ -47,7 +47,7 @@ TEST(MemoryFileSystemSlots, EachNameTakesAShortSlotAndOnePer13LongNameUnits) {
         {u"abcdefghijklmnopqrstuvw.mp3", 4},
     };
     for (const auto& [name, slots] : cases) {
-        EXPECT_EQ(MemoryFileSystem::slotsFor(name), slots) << toUtf8(name);
+        EXPECT_EQ(fatSlotsFor(name), slots) << toUtf8(name);
     }
 }
 
