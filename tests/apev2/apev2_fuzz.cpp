@@ -1,33 +1,29 @@
-// Feeds arbitrary bytes as a whole file to the APEv2 removal. Beyond not crashing: the file
-// never grows, a failed removal leaves it as it was, and a removal keeps the bytes in front of
-// the tag and an ID3v1 block that ended the file.
+// Feeds arbitrary bytes as a whole file to the APEv2 removal, on a card in memory. Beyond not
+// crashing: the file never grows, a failed removal leaves it as it was, a removal keeps the
+// bytes in front of the tag and an ID3v1 block that ended the file, and the file is closed
+// again.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "tags/apev2/APEv2Library.h"
-#include "tests/support/ByteHelpers.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/MemoryFileSystem.h"
 
 using namespace cuiyu::apev2;
 
-using cuiyu::test::readBytes;
-using cuiyu::test::u16;
-using cuiyu::test::writeBytes;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const cuiyu::test::TempDir dir;
+    cuiyu::test::MemoryFileSystem files;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto path = dir.file("track.mp3");
-    writeBytes(path, input);
+    const std::u16string path = u"/card/track.mp3";
+    files.addFile(path, input);
 
-    const int result = RemoveAPEv2FromFile(u16(path));
-    const std::string after = readBytes(path);
-    std::filesystem::remove(path);
+    const int result = RemoveAPEv2FromFile(path, files);
+    const std::string after = files.bytes(path);
+    if (!files.deleteFile(path)) {
+        std::abort();  // the file was left open
+    }
     if (after.size() > input.size()) {
         std::abort();  // the file grew
     }

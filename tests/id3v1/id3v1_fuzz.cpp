@@ -1,41 +1,36 @@
-// Feeds arbitrary bytes as a whole file to the ID3v1 reader and, on a copy, to the removal.
-// Beyond not crashing, the removal must keep every byte in front of what it cuts.
+// Feeds arbitrary bytes as a whole file to the ID3v1 reader and, on a copy, to the removal, on
+// a card in memory. Beyond not crashing, the removal must keep every byte in front of what it
+// cuts, and every file must be closed again.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "tags/id3v1/ID3v1Library.h"
-#include "tests/support/ByteHelpers.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/MemoryFileSystem.h"
 
 using namespace cuiyu::id3v1;
 
-using cuiyu::test::readBytes;
-using cuiyu::test::u16;
-using cuiyu::test::writeBytes;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const cuiyu::test::TempDir dir;
+    cuiyu::test::MemoryFileSystem files;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto original = dir.file("input.mp3");
-    const auto copy = dir.file("copy.mp3");
-    writeBytes(original, input);
-    writeBytes(copy, input);
+    const std::u16string original = u"/card/input.mp3";
+    const std::u16string copy = u"/card/copy.mp3";
+    files.addFile(original, input);
+    files.addFile(copy, input);
 
     TID3v1Tag tag;
-    tag.LoadFromFile(u16(original));
-    if (readBytes(original) != input) {
+    tag.LoadFromFile(original, files);
+    if (files.bytes(original) != input) {
         std::abort();  // reading changed the file
     }
 
-    const int result = ID3v1RemoveTag(u16(copy));
-    const std::string after = readBytes(copy);
-    std::filesystem::remove(original);
-    std::filesystem::remove(copy);
+    const int result = ID3v1RemoveTag(copy, files);
+    const std::string after = files.bytes(copy);
+    if (!files.deleteFile(original) || !files.deleteFile(copy)) {
+        std::abort();  // a file was left open
+    }
     if (result == ID3V1LIBRARY_SUCCESS) {
         if (after.size() + ID3V1TAGSIZE > input.size() ||
             input.compare(0, after.size(), after) != 0) {

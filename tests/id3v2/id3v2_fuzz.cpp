@@ -1,37 +1,32 @@
-// Feeds arbitrary bytes as a whole file to the ID3v2 removal, in a folder of its own. Beyond not
-// crashing: the file never grows, a failed removal leaves it as it was, a removal from a plain
-// file keeps the end of the file as it was, and no temporary file is left behind.
+// Feeds arbitrary bytes as a whole file to the ID3v2 removal, in a folder of its own on a card in
+// memory. Beyond not crashing: the file never grows, a failed removal leaves it as it was, a
+// removal from a plain file keeps the end of the file as it was, no temporary file is left
+// behind and the file is closed again.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "tags/id3v2/ID3v2Library.h"
-#include "tests/support/ByteHelpers.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/MemoryFileSystem.h"
 
 using namespace cuiyu::id3v2;
 
-using cuiyu::test::readBytes;
-using cuiyu::test::u16;
-using cuiyu::test::writeBytes;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A folder of its own, so that a temporary file left behind shows.
-    static const cuiyu::test::TempDir dir;
+    cuiyu::test::MemoryFileSystem files;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const auto path = dir.file("track.wav");
-    writeBytes(path, input);
+    const std::u16string path = u"/card/track.wav";
+    files.addFile(path, input);
 
-    const int result = ID3v2RemoveTag(u16(path));
-    const std::string after = readBytes(path);
-    const std::size_t files = cuiyu::test::namesIn(dir.path()).size();
-    std::filesystem::remove(path);
-    if (files != 1) {
+    const int result = ID3v2RemoveTag(path, files);
+    const std::string after = files.bytes(path);
+    if (files.order(u"/card").size() != 1) {
         std::abort();  // a temporary file was left behind
+    }
+    if (!files.deleteFile(path)) {
+        std::abort();  // the file was left open
     }
     if (after.size() > input.size()) {
         std::abort();  // the file grew

@@ -12,7 +12,6 @@ namespace cuiyu::test {
 
 namespace {
 
-constexpr int kMaxSlots = 65536;                   // FAT's bound on one directory
 constexpr std::int64_t kMaxFileSize = 0xFFFFFFFF;  // FAT's bound on one file
 constexpr std::size_t kMaxNameLength = 255;
 constexpr std::int64_t kCopyBlock = 1 << 20;  // as the native streams copy
@@ -27,20 +26,42 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
                       [](char16_t x, char16_t y) { return upper(x) == upper(y); });
 }
 
-std::vector<std::u16string> components(const std::u16string& path) {
-    std::vector<std::u16string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(u'/', start);
-        if (end == std::u16string::npos) {
+// The next non-empty part of a '/'-separated path from *start on, which moves past it; empty at
+// the end.
+std::u16string_view nextPart(std::u16string_view path, std::size_t* start) {
+    while (*start < path.size()) {
+        std::size_t end = path.find(u'/', *start);
+        if (end == std::u16string_view::npos) {
             end = path.size();
         }
-        if (end > start) {
-            parts.push_back(path.substr(start, end - start));
+        const std::u16string_view part = path.substr(*start, end - *start);
+        *start = end + 1;
+        if (!part.empty()) {
+            return part;
         }
-        start = end + 1;
+    }
+    return {};
+}
+
+std::vector<std::u16string> components(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
+        parts.emplace_back(part);
     }
     return parts;
+}
+
+// The path up to its last part, and that part ("" for "/").
+std::pair<std::u16string_view, std::u16string_view> splitLast(std::u16string_view path) {
+    while (!path.empty() && path.back() == u'/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind(u'/');
+    if (slash == std::u16string_view::npos) {
+        return {std::u16string_view(), path};
+    }
+    return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // 0, or why FAT refuses the name.
@@ -51,31 +72,13 @@ int nameError(std::u16string_view name) {
     if (name.size() > kMaxNameLength) {
         return ENAMETOOLONG;
     }
+    constexpr std::u16string_view kRefused = u"\"*/:<>?\\|";
     for (char16_t c : name) {
-        if (c < 0x20 || std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos) {
+        if (c < 0x20 || kRefused.find(c) != std::u16string_view::npos) {
             return EINVAL;
         }
     }
     return 0;
-}
-
-bool shortNameCharacter(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           std::u16string_view(u"$%'-_@~`!(){}^#&").find(c) != std::u16string_view::npos;
-}
-
-// A name the short entry holds as it is: upper case, 1-8 characters, an optional dot and 1-3.
-bool isUpperCaseShortName(std::u16string_view name) {
-    const std::size_t dot = name.find(u'.');
-    const std::u16string_view base = name.substr(0, dot);
-    const std::u16string_view extension =
-        dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
-        (dot != std::u16string_view::npos && extension.empty())) {
-        return false;
-    }
-    return std::all_of(base.begin(), base.end(), shortNameCharacter) &&
-           std::all_of(extension.begin(), extension.end(), shortNameCharacter);
 }
 
 }  // namespace
@@ -89,12 +92,7 @@ struct MemoryFileSystem::FileData {
 };
 
 struct MemoryFileSystem::Directory {
-    bool volumeRoot = false;  // no "." and ".." slots
-    int limit = 0;            // 0: none
-    int clusters = 1;
-    // The slots used so far; its size is the high-water mark, beyond which no slot was ever
-    // used. nullptr: free; dotSlot(): "." or "..".
-    std::vector<const Node*> slots;
+    FatDirectory slots;
     std::vector<std::unique_ptr<Node>> entries;
 };
 
@@ -105,18 +103,11 @@ struct MemoryFileSystem::Node {
     std::shared_ptr<FileData> data;     // a file
     std::unique_ptr<Directory> folder;  // a folder
     Node* parent = nullptr;
-    int firstSlot = 0;
-    int slotCount = 0;
-    std::uint64_t birth = 0;
+    FatDirectory::EntryId id = 0;
 
     bool isFolder() const { return folder != nullptr; }
     bool isOpen() const { return data && data->open(); }
 };
-
-const MemoryFileSystem::Node* MemoryFileSystem::dotSlot() {
-    static const Node dot;
-    return &dot;
-}
 
 class MemoryFileSystem::Stream final : public FileStream {
   public:
@@ -139,10 +130,11 @@ class MemoryFileSystem::Stream final : public FileStream {
         } else if (origin == SeekOrigin::End) {
             base = static_cast<std::int64_t>(data_->bytes.size());
         }
-        if (base + offset < 0) {
+        std::int64_t target = 0;
+        if (__builtin_add_overflow(base, offset, &target) || target < 0) {
             return owner_.fail(EINVAL);
         }
-        position_ = base + offset;
+        position_ = target;
         return true;
     }
 
@@ -171,10 +163,11 @@ class MemoryFileSystem::Stream final : public FileStream {
         if (!writable_) {
             return owner_.fail(EBADF);
         }
-        const std::int64_t end = position_ + static_cast<std::int64_t>(count);
-        if (end > kMaxFileSize) {
+        if (count > static_cast<std::uint64_t>(kMaxFileSize) ||
+            position_ > kMaxFileSize - static_cast<std::int64_t>(count)) {
             return owner_.fail(EFBIG);
         }
+        const std::int64_t end = position_ + static_cast<std::int64_t>(count);
         if (end > static_cast<std::int64_t>(data_->bytes.size())) {
             data_->bytes.resize(static_cast<std::size_t>(end));
         }
@@ -234,15 +227,16 @@ class MemoryFileSystem::Stream final : public FileStream {
 
 MemoryFileSystem::MemoryFileSystem(Placement placement)
     : placement_(placement), root_(std::make_unique<Node>()) {
-    root_->folder = std::make_unique<Directory>();
-    root_->folder->volumeRoot = true;
+    root_->folder = std::make_unique<Directory>(
+        Directory{FatDirectory(placement, /*volumeRoot=*/true, slotsPerCluster_), {}});
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
 
-MemoryFileSystem::Node* MemoryFileSystem::resolve(const std::u16string& path, int* error) const {
+MemoryFileSystem::Node* MemoryFileSystem::resolve(std::u16string_view path, int* error) const {
     Node* node = root_.get();
-    for (const auto& part : components(path)) {
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
         if (!node->isFolder()) {
             *error = ENOTDIR;
             return nullptr;
@@ -265,19 +259,14 @@ MemoryFileSystem::Node* MemoryFileSystem::child(const Node& folder, std::u16stri
     return nullptr;
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::parentOf(const std::u16string& path, std::u16string& name,
+MemoryFileSystem::Node* MemoryFileSystem::parentOf(std::u16string_view path, std::u16string& name,
                                                    int* error) const {
-    auto parts = components(path);
-    if (parts.empty()) {
+    const auto [parentPath, last] = splitLast(path);
+    if (last.empty()) {
         *error = EINVAL;  // "/" has no parent
         return nullptr;
     }
-    name = parts.back();
-    parts.pop_back();
-    std::u16string parentPath;
-    for (const auto& part : parts) {
-        parentPath += u'/' + part;
-    }
+    name = last;
     Node* parent = resolve(parentPath, error);
     if (parent != nullptr && !parent->isFolder()) {
         *error = ENOTDIR;
@@ -294,91 +283,18 @@ const MemoryFileSystem::Node* MemoryFileSystem::volumeOf(const Node& folder) con
     return node;
 }
 
-int MemoryFileSystem::slotsFor(std::u16string_view name) {
-    if (isUpperCaseShortName(name)) {
-        return 1;
-    }
-    return 1 + static_cast<int>((name.size() + 12) / 13);
-}
-
-namespace {
-
-// The first run of `count` free slots that ends by `end`; slots past the high-water mark are
-// free. -1 when there is none.
-template <typename Slot>
-int firstFreeRun(const std::vector<Slot>& slots, int count, int end) {
-    int run = 0;
-    for (int i = 0; i < end; ++i) {
-        const bool free = i >= static_cast<int>(slots.size()) || slots[i] == nullptr;
-        run = free ? run + 1 : 0;
-        if (run == count) {
-            return i + 1 - count;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
-int MemoryFileSystem::placeFor(const Directory& folder, int slots) const {
-    const int capacity = folder.limit > 0 ? folder.limit : kMaxSlots;
-    const auto& used = folder.slots;
-    switch (placement_) {
-        case Placement::FirstFit:
-            return firstFreeRun(used, slots, capacity);
-        case Placement::AppendThenReuse: {
-            int allocated = folder.limit > 0 ? folder.limit : folder.clusters * slotsPerCluster_;
-            if (static_cast<int>(used.size()) + slots <= allocated) {
-                return static_cast<int>(used.size());
-            }
-            for (;;) {
-                const int run = firstFreeRun(used, slots, allocated);
-                if (run >= 0 || allocated >= capacity) {
-                    return run;
-                }
-                allocated = std::min(allocated + slotsPerCluster_, capacity);
-            }
-        }
-        case Placement::NewestFirst: {
-            int taken = folder.volumeRoot ? 0 : 2;
-            for (const auto& entry : folder.entries) {
-                taken += entry->slotCount;
-            }
-            return taken + slots <= capacity ? 0 : -1;
-        }
-    }
-    return -1;
-}
-
 MemoryFileSystem::Node* MemoryFileSystem::insert(Node& folder, std::unique_ptr<Node> node,
-                                                 int firstSlot) {
-    Directory& directory = *folder.folder;
+                                                 int firstSlot, int slots) {
     node->parent = &folder;
-    node->firstSlot = firstSlot;
-    node->birth = nextBirth_++;
-    if (placement_ != Placement::NewestFirst) {
-        const auto end = static_cast<std::size_t>(firstSlot + node->slotCount);
-        if (directory.slots.size() < end) {
-            directory.slots.resize(end, nullptr);
-        }
-        std::fill(directory.slots.begin() + firstSlot, directory.slots.begin() + end, node.get());
-        if (placement_ == Placement::AppendThenReuse && directory.limit == 0) {
-            directory.clusters =
-                std::max(directory.clusters,
-                         static_cast<int>((end + slotsPerCluster_ - 1) / slotsPerCluster_));
-        }
-    }
-    directory.entries.push_back(std::move(node));
-    return directory.entries.back().get();
+    node->id = nextId_++;
+    folder.folder->slots.add(node->id, firstSlot, slots);
+    folder.folder->entries.push_back(std::move(node));
+    return folder.folder->entries.back().get();
 }
 
 std::unique_ptr<MemoryFileSystem::Node> MemoryFileSystem::detach(Node& node) {
     Directory& directory = *node.parent->folder;
-    for (auto& slot : directory.slots) {
-        if (slot == &node) {
-            slot = nullptr;
-        }
-    }
+    directory.slots.remove(node.id);
     const auto it = std::find_if(directory.entries.begin(), directory.entries.end(),
                                  [&node](const auto& entry) { return entry.get() == &node; });
     std::unique_ptr<Node> owned = std::move(*it);
@@ -398,22 +314,19 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
     auto node = std::make_unique<Node>();
     node->name = name;
     node->hidden = options.hidden;
-    node->slotCount = slotsFor(name);
-    const int first = placeFor(*folder.folder, node->slotCount);
+    const int slots = fatSlotsFor(name);
+    const int first = folder.folder->slots.find(slots);
     if (first < 0) {
         return ENOSPC;
     }
     if (isFolder) {
-        node->folder = std::make_unique<Directory>();
-        node->folder->volumeRoot = &folder == root_.get();
-        if (!node->folder->volumeRoot) {
-            node->folder->slots = {dotSlot(), dotSlot()};
-        }
+        node->folder = std::make_unique<Directory>(Directory{
+            FatDirectory(placement_, /*volumeRoot=*/&folder == root_.get(), slotsPerCluster_), {}});
     } else {
         node->readOnly = options.readOnly;
         node->data = std::make_shared<FileData>();
     }
-    Node* inserted = insert(folder, std::move(node), first);
+    Node* inserted = insert(folder, std::move(node), first, slots);
     if (made != nullptr) {
         *made = inserted;
     }
@@ -423,17 +336,20 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
 std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(
     const Directory& folder) const {
     std::vector<const Node*> entries;
-    for (const auto& entry : folder.entries) {
-        entries.push_back(entry.get());
-    }
-    if (placement_ == Placement::NewestFirst) {
-        std::sort(entries.begin(), entries.end(),
-                  [](const Node* a, const Node* b) { return a->birth > b->birth; });
-    } else {
-        std::sort(entries.begin(), entries.end(),
-                  [](const Node* a, const Node* b) { return a->firstSlot < b->firstSlot; });
+    for (const FatDirectory::EntryId id : folder.slots.order()) {
+        entries.push_back(entryWithId(folder, id));
     }
     return entries;
+}
+
+const MemoryFileSystem::Node* MemoryFileSystem::entryWithId(const Directory& folder,
+                                                            FatDirectory::EntryId id) {
+    for (const auto& entry : folder.entries) {
+        if (entry->id == id) {
+            return entry.get();
+        }
+    }
+    return nullptr;
 }
 
 bool MemoryFileSystem::fail(int code) const {
@@ -555,15 +471,14 @@ int MemoryFileSystem::renameEntry(Node& source, Node& target, const std::u16stri
     }
     // The new entry is placed while the old one still holds its slots, then the old one goes,
     // as the Linux vfat driver renames (also within one folder).
-    const int slots = slotsFor(name);
-    const int first = placeFor(*target.folder, slots);
+    const int slots = fatSlotsFor(name);
+    const int first = target.folder->slots.find(slots);
     if (first < 0) {
         return ENOSPC;
     }
     auto node = detach(source);
     node->name = name;
-    node->slotCount = slots;
-    insert(target, std::move(node), first);
+    insert(target, std::move(node), first, slots);
     return 0;
 }
 
@@ -750,6 +665,16 @@ std::u16string MemoryFileSystem::errorText(int code) const {
 void MemoryFileSystem::setSlotsPerCluster(int slots) {
     std::lock_guard guard(lock_);
     slotsPerCluster_ = std::max(1, slots);
+    setSlotsPerCluster(*root_, slotsPerCluster_);
+}
+
+void MemoryFileSystem::setSlotsPerCluster(Node& folder, int slots) {
+    folder.folder->slots.setSlotsPerCluster(slots);
+    for (const auto& entry : folder.folder->entries) {
+        if (entry->isFolder()) {
+            setSlotsPerCluster(*entry, slots);
+        }
+    }
 }
 
 void MemoryFileSystem::setSlotLimit(const std::u16string& folder, int slots) {
@@ -758,7 +683,7 @@ void MemoryFileSystem::setSlotLimit(const std::u16string& folder, int slots) {
     Node* node = resolve(folder, &error);
     check(node != nullptr && node->isFolder() ? 0 : (error != 0 ? error : ENOTDIR), "setSlotLimit",
           folder);
-    node->folder->limit = std::max(0, slots);
+    node->folder->slots.setLimit(std::max(0, slots));
 }
 
 void MemoryFileSystem::setLogicalDrives(std::vector<std::u16string> roots) {
@@ -773,23 +698,23 @@ void MemoryFileSystem::setDriveType(const std::u16string& root, DriveType type) 
     driveTypes_[parts.front()] = type;
 }
 
-void MemoryFileSystem::check(int error, const char* what, const std::u16string& path) const {
+void MemoryFileSystem::check(int error, const char* what, std::u16string_view path) const {
     if (error != 0) {
         throw std::logic_error(std::string("MemoryFileSystem::") + what + "(" + toUtf8(path) +
                                "): " + std::strerror(error));
     }
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::makeFolders(const std::u16string& path) {
+MemoryFileSystem::Node* MemoryFileSystem::makeFolders(std::u16string_view path) {
     Node* folder = root_.get();
-    std::u16string sofar;
-    for (const auto& part : components(path)) {
-        sofar += u'/' + part;
+    std::size_t start = 0;
+    for (auto part = nextPart(path, &start); !part.empty(); part = nextPart(path, &start)) {
         Node* next = child(*folder, part);
-        if (next == nullptr) {
-            check(createEntry(*folder, part, true, {}, &next), "addFolder", sofar);
-        }
-        check(next->isFolder() ? 0 : ENOTDIR, "addFolder", sofar);
+        const int error = next == nullptr
+                              ? createEntry(*folder, std::u16string(part), true, {}, &next)
+                          : next->isFolder() ? 0
+                                             : ENOTDIR;
+        check(error, "addFolder", path.substr(0, start - 1));
         folder = next;
     }
     return folder;
@@ -798,17 +723,11 @@ MemoryFileSystem::Node* MemoryFileSystem::makeFolders(const std::u16string& path
 void MemoryFileSystem::addFile(const std::u16string& path, const std::string& bytes,
                                EntryOptions options) {
     std::lock_guard guard(lock_);
-    auto parts = components(path);
-    check(parts.empty() ? EINVAL : 0, "addFile", path);
-    const std::u16string name = parts.back();
-    parts.pop_back();
-    std::u16string parentPath;
-    for (const auto& part : parts) {
-        parentPath += u'/' + part;
-    }
-    Node* folder = makeFolders(parentPath);
+    const auto [parentPath, name] = splitLast(path);
+    check(name.empty() ? EINVAL : 0, "addFile", path);
     Node* node = nullptr;
-    check(createEntry(*folder, name, false, options, &node), "addFile", path);
+    check(createEntry(*makeFolders(parentPath), std::u16string(name), false, options, &node),
+          "addFile", path);
     node->data->bytes = bytes;
 }
 
@@ -859,43 +778,8 @@ std::string MemoryFileSystem::slotMap(const std::u16string& folder) const {
     int error = 0;
     const Node* node = resolve(folder, &error);
     check(node == nullptr ? error : (node->isFolder() ? 0 : ENOTDIR), "slotMap", folder);
-    const Directory& directory = *node->folder;
-    std::string map;
-    const auto add = [&map](const std::string& token) { map += (map.empty() ? "" : " ") + token; };
-    const auto entryToken = [](const Node& entry) {
-        return toUtf8(entry.name) + "[" + std::to_string(entry.slotCount) + "]";
-    };
-    if (placement_ == Placement::NewestFirst) {
-        for (const Node* entry : entriesInOrder(directory)) {
-            add(entryToken(*entry));
-        }
-        return map;
-    }
-    const bool clustered = placement_ == Placement::AppendThenReuse && directory.limit == 0;
-    const int used = static_cast<int>(directory.slots.size());
-    for (int i = 0; i < used; ++i) {
-        const Node* slot = directory.slots[i];
-        const bool tokenStart = slot == nullptr || slot == dotSlot() || slot->firstSlot == i;
-        if (clustered && i > 0 && i % slotsPerCluster_ == 0 && tokenStart) {
-            add("|");
-        }
-        if (slot == dotSlot()) {
-            add(i == 0 ? "." : "..");
-        } else if (slot == nullptr) {
-            add("_");
-        } else if (slot->firstSlot == i) {
-            add(entryToken(*slot));
-        }
-    }
-    const int allocated = directory.limit > 0 ? directory.limit
-                          : clustered         ? directory.clusters * slotsPerCluster_
-                                              : -1;
-    if (allocated < 0) {
-        add("~");  // no end: the directory grows as needed
-    } else if (allocated > used) {
-        add("~" + std::to_string(allocated - used));
-    }
-    return map;
+    return node->folder->slots.map(
+        [node](FatDirectory::EntryId id) { return toUtf8(entryWithId(*node->folder, id)->name); });
 }
 
 CallCounts MemoryFileSystem::calls() const {

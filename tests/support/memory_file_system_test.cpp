@@ -51,7 +51,7 @@ TEST(MemoryFileSystemSlots, EachNameTakesAShortSlotAndOnePer13LongNameUnits) {
         {u"abcdefghijklmnopqrstuvw.mp3", 4},
     };
     for (const auto& [name, slots] : cases) {
-        EXPECT_EQ(MemoryFileSystem::slotsFor(name), slots) << toUtf8(name);
+        EXPECT_EQ(fatSlotsFor(name), slots) << toUtf8(name);
     }
 }
 
@@ -281,21 +281,25 @@ TEST_F(MemoryFileSystemTest, ReadOnlyFilesRefuseEveryChange) {
 }
 
 TEST_F(MemoryFileSystemTest, AnEmptyFolderListsEmptyAndAMissingOneFails) {
-    files.addFile(u"/card/empty/x.mp3", "x");  // a failure's code must not be an old one
-    EXPECT_FALSE(files.deleteFile(u"/card/empty"));
-    EXPECT_EQ(files.lastError(), EISDIR);
+    // Each check starts from another code, so that the one it reads is the call's own.
+    const auto otherError = [this] {
+        EXPECT_FALSE(files.deleteFile(u"/card/empty"));
+        EXPECT_EQ(files.lastError(), EISDIR);
+    };
+    files.addFile(u"/card/empty/x.mp3", "x");
     ASSERT_TRUE(files.deleteFile(u"/card/empty/x.mp3"));
 
+    otherError();
     EXPECT_EQ(files.findFiles(u"/card/empty/"), std::nullopt);
     EXPECT_EQ(files.lastError(), ENOENT);
     const auto listed = files.listFolder(u"/card/empty");
     ASSERT_TRUE(listed.has_value());
     EXPECT_TRUE(listed->empty());
 
-    EXPECT_FALSE(files.deleteFile(u"/card/empty"));
+    otherError();
     EXPECT_EQ(files.findFiles(u"/card/missing/"), std::nullopt);
     EXPECT_EQ(files.lastError(), ENOENT);
-    EXPECT_FALSE(files.deleteFile(u"/card/empty"));
+    otherError();
     EXPECT_EQ(files.listFolder(u"/card/missing"), std::nullopt);
     EXPECT_EQ(files.lastError(), ENOENT);
     EXPECT_EQ(files.listFolder(u"/card/a.mp3"), std::nullopt);

@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
-#include "tests/support/FatVolume.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracklist/TrackListFakes.h"
@@ -24,25 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Captions = std::vector<std::u16string>;
-
-// Not in name order, with a name holding two extensions, a folder and a file that is no track,
-// written into the image before the volume is mounted. (The FAT attributes do not reach through
-// guestmount, so hidden files are left to the file services' own tests.)
-void prefill(test::FatVolume& volume) {
-    volume.makeFolder("card");
-    const auto copy = [&volume](const std::string& fixture, const std::string& as) {
-        volume.copyIn(test::fixturePath(fixture), "card/" + as);
-    };
-    copy("demo/野鸡-清晨.mp3", "野鸡-清晨.mp3");
-    copy("demo/02毛鸡.mp3", "b.mp3.wma");
-    copy("demo/画眉.wav", "画眉.wav");
-    copy("demo/02毛鸡.mp3", "02毛鸡.mp3");
-    volume.makeFolder("card/cytempfile");
-    copy("demo/竹鸡叫声.mp3", "cytempfile/竹鸡叫声.mp3");
-    copy("demo/鹧鸪.wma", "鹧鸪.wma");
-    copy("tracklist/order-list-three-rows-gbk.txt", "notes.txt");
-    copy("demo/竹鸡叫声.mp3", "SONG.MP3");
-}
 
 // The rows a listing makes from the names in the given order (two for a name with two
 // extensions).
@@ -60,21 +41,27 @@ Captions expectedRows(const std::vector<std::string>& names) {
     return rows;
 }
 
-class ListingFatTest : public ::testing::Test {
+class ListingFatTest : public test::FatFixture {
   protected:
-    void SetUp() override {
-        std::string why;
-        volume = test::sharedFatVolume(&why, prefill);
-        if (volume == nullptr) {
-            GTEST_SKIP() << "no FAT volume: " << why;
-        }
+    // Not in name order, with a name holding two extensions, a folder and a file that is no
+    // track, written into the image before the volume is mounted. (The FAT attributes do not
+    // reach through guestmount, so hidden files are left to the file services' own tests.)
+    void prefill(test::FatVolume& volume) override {
+        volume.makeFolder("card");
+        const auto copy = [&volume](const std::string& fixture, const std::string& as) {
+            volume.copyIn(test::fixturePath(fixture), "card/" + as);
+        };
+        copy("demo/野鸡-清晨.mp3", "野鸡-清晨.mp3");
+        copy("demo/02毛鸡.mp3", "b.mp3.wma");
+        copy("demo/画眉.wav", "画眉.wav");
+        copy("demo/02毛鸡.mp3", "02毛鸡.mp3");
+        volume.makeFolder("card/cytempfile");
+        copy("demo/竹鸡叫声.mp3", "cytempfile/竹鸡叫声.mp3");
+        copy("demo/鹧鸪.wma", "鹧鸪.wma");
+        copy("tracklist/order-list-three-rows-gbk.txt", "notes.txt");
+        copy("demo/竹鸡叫声.mp3", "SONG.MP3");
     }
 
-    std::u16string rootOf(const std::string& folder) const {
-        return fromUtf8(volume->hostPath(folder).string() + "/");
-    }
-
-    test::FatVolume* volume = nullptr;
     TID3v1Tag ID3v1Tag;
     TWMATag WMATag;
 };
@@ -87,17 +74,15 @@ TEST_F(ListingFatTest, RowsFollowTheDirectoryEntriesOnDisk) {
     const Captions expected{u"野鸡-清晨.mp3", u"b.mp3.wma", u"b.mp3.wma", u"画眉.wav",
                             u"02毛鸡.mp3",    u"鹧鸪.wma",  u"SONG.MP3"};
     EXPECT_EQ(test::captions(list), expected);
-    EXPECT_EQ(test::captions(list), expectedRows(volume->directoryOrder("card")));
+    EXPECT_EQ(test::captions(list), expectedRows(directoryOrder("card")));
     EXPECT_EQ(result.rows, 7);
     EXPECT_EQ(list.row(4), (TrackRow{u"02毛鸡.mp3", u"毛鸡求偶", u"山野录音"}));
     EXPECT_EQ(list.row(5), (TrackRow{u"鹧鸪.wma", u"鹧鸪叫声", u"林间"}));
 }
 
 TEST_F(ListingFatTest, RowsFollowTheDiskAfterRenameDeleteAndNewFiles) {
-    const std::string folder = test::freshFatFolder(*volume);
-    const std::u16string root = rootOf(folder);
     for (const char* name : {"c.mp3", "a.wav", "b.wma", "d.mp3"}) {
-        test::writeBytes(volume->hostPath(folder + "/" + name), "audio");
+        create(name, "audio");
     }
     test::FakeTagReader tags;
     TrackList list;
@@ -108,24 +93,23 @@ TEST_F(ListingFatTest, RowsFollowTheDiskAfterRenameDeleteAndNewFiles) {
     ASSERT_EQ(deleteSelected(list, root).outcome, DeleteOutcome::Deleted);
     list.select(0);
     ASSERT_EQ(renameSelected(list, root, u"长名字的竹鸡").outcome, RenameOutcome::Renamed);
-    test::writeBytes(volume->hostPath(folder + "/e.wav"), "audio");
+    create("e.wav", "audio");
 
     const ListingResult again = filelists(root, list, tags);
-    EXPECT_EQ(test::captions(list), expectedRows(volume->directoryOrder(folder)));
+    EXPECT_EQ(test::captions(list), expectedRows(directoryOrder()));
     EXPECT_EQ(again.rows, 4);
 }
 
 TEST_F(ListingFatTest, OrderListIsWrittenIntoTheCardsRoot) {
-    const std::string folder = test::freshFatFolder(*volume);
     TrackList list =
         test::listOf({{u"03.mp3", u"", u""}, {u"01 鸟.wma", u"", u""}, {u"02.wav", u"", u""}});
     OrderListExportJob job;
-    job.setDeviceRoot(rootOf(folder));
+    job.setDeviceRoot(root);
     job.setCodePage(936);
     ASSERT_TRUE(job.start(list)) << toUtf8(job.errorText());
-    EXPECT_EQ(test::readBytes(volume->hostPath(folder + "/翠羽电媒曲目顺序表.txt")),
+    EXPECT_EQ(test::readBytes(hostPath("翠羽电媒曲目顺序表.txt")),
               test::readBytes(test::fixturePath("tracklist/order-list-three-rows-gbk.txt")));
-    EXPECT_EQ(volume->directoryOrder(folder), (std::vector<std::string>{"翠羽电媒曲目顺序表.txt"}));
+    EXPECT_EQ(directoryOrder(), (std::vector<std::string>{"翠羽电媒曲目顺序表.txt"}));
 }
 
 }  // namespace
