@@ -1,0 +1,170 @@
+#pragma once
+// A complete file system held in memory whose folders behave like FAT directories: each is a
+// row of 32-byte slots, and the order of a listing is the order of the entries' slots. A
+// player plays a card's root in that order, and FAT drivers differ in where a new entry goes,
+// so the placement rule is pluggable; tests of the save job run on every driver's rule without
+// a VM. Needs no GoogleTest: fuzz targets use it too.
+//
+// Paths are UTF-16, '/'-separated and absolute ("/card/a.mp3"; a trailing separator is
+// allowed; an empty path is "/"). Every folder directly under "/" is a volume root ("/card/"):
+// like a FAT root it has no "." and ".." slots, and moves between two volumes fail (EXDEV).
+// Deeper folders start with those two slots. Names match ignoring ASCII letter case and keep
+// the case they were created with.
+//
+// Entry slots: one for the short name plus one per 13 UTF-16 units of the long name; a name
+// that is a valid upper-case 8.3 name ("README.TXT") has no long name. That is the rule of
+// Linux vfat's default mount ("a.mp3" takes two slots); Windows would store "a.mp3" in one.
+//
+// Files are shared as on the players' home platform (every open lets others read, not write):
+// an open for writing is refused (EBUSY) while the file is open, an open for reading while it
+// is open for writing, and an open file is neither moved, replaced nor deleted.
+//
+// Streams must not outlive the file system. Calls are serialised by one lock, so a worker
+// thread may use it beside the test's thread; lastError() is per thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace cuiyu::test {
+
+enum class Placement {
+    // Linux and macOS drivers: the first run of free slots long enough, from the start of the
+    // directory, else at its end.
+    FirstFit,
+    // The Windows driver: into the never-used tail of the directory's clusters (after the
+    // highest slot ever used) while it has room; then the earliest free run long enough
+    // (never-used slots of the clusters count as free); when none, the directory grows by a
+    // cluster and that search is made again, so an entry may begin in the old cluster's tail.
+    AppendThenReuse,
+    // tmpfs: no slot order at all; a listing gives the newest entry first.
+    NewestFirst,
+};
+
+struct EntryOptions {
+    bool hidden = false;    // hidden or system attribute
+    bool readOnly = false;  // files only
+};
+
+// Calls made through the FileSystem interface, failed ones included.
+struct CallCounts {
+    int moves = 0;
+    int replaces = 0;
+    int fileCreations = 0;  // opens with Create or CreateNew
+    int folderCreations = 0;
+    int deletions = 0;  // deleteFile
+    int folderRemovals = 0;
+    int opens = 0;  // all modes
+    int folderFlushes = 0;
+};
+
+class MemoryFileSystem final : public FileSystem {
+  public:
+    explicit MemoryFileSystem(Placement placement = Placement::FirstFit);
+    ~MemoryFileSystem() override;
+    MemoryFileSystem(const MemoryFileSystem&) = delete;
+    MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+
+    // The FileSystem interface.
+    std::vector<std::u16string> logicalDrives() override;
+    DriveType driveType(const std::u16string& root) override;
+    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
+    std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
+    bool fileExists(const std::u16string& path) override;
+    bool moveFile(const std::u16string& from, const std::u16string& to) override;
+    bool replaceFile(const std::u16string& from, const std::u16string& to) override;
+    bool deleteFile(const std::u16string& path) override;
+    bool copyAttributes(const std::u16string& from, const std::u16string& to) override;
+    bool folderExists(const std::u16string& path) override;
+    bool createFolder(const std::u16string& path) override;
+    bool removeFolder(const std::u16string& path) override;
+    bool flushFolder(const std::u16string& folder) override;
+    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
+    int lastError() const override;
+    std::u16string errorText(int code) const override;
+
+    // Settings.
+    Placement placement() const { return placement_; }
+    // AppendThenReuse only: slots per cluster (16: 512-byte clusters, so that reuse shows
+    // after a few entries).
+    void setSlotsPerCluster(int slots);
+    // A fixed number of slots for the folder (a FAT16 root holds 512); a new entry that finds
+    // no room fails with ENOSPC. 0 lifts the limit.
+    void setSlotLimit(const std::u16string& folder, int slots);
+    // By default the volume roots ("/card/"), in directory order, all removable.
+    void setLogicalDrives(std::vector<std::u16string> roots);
+    void setDriveType(const std::u16string& root, DriveType type);
+
+    // Test helpers. Each places its entry by the rule, like a driver would, so that a test
+    // builds a card in a given order; missing parent folders are made first. They throw
+    // std::logic_error where the file system refuses.
+    void addFile(const std::u16string& path, const std::string& bytes = {},
+                 EntryOptions options = {});
+    void addFolder(const std::u16string& path, EntryOptions options = {});
+    void setAttributes(const std::u16string& path, EntryOptions options);
+    // Throws std::logic_error when there is no such file.
+    std::string bytes(const std::u16string& path) const;
+    // A file or folder of that name.
+    bool exists(const std::u16string& path) const;
+    // All entry names of the folder (files, folders, hidden ones) in directory order.
+    std::vector<std::u16string> order(const std::u16string& folder) const;
+    // The folder's slots on one line (UTF-8), for failure messages: an entry as name[slots]
+    // ("." and ".." as they are), a freed slot as "_", the never-used rest of the allocated
+    // slots as "~count" (a bare "~" where the folder grows as needed), and with AppendThenReuse
+    // a "|" where a cluster begins with an entry or a freed slot. NewestFirst has no slots: its
+    // entries are shown in listing order.
+    std::string slotMap(const std::u16string& folder) const;
+    CallCounts calls() const;
+    void resetCalls();
+
+    // The slots an entry of this name takes.
+    static int slotsFor(std::u16string_view name);
+
+  private:
+    struct FileData;
+    struct Node;
+    struct Directory;
+    class Stream;
+    friend class Stream;
+
+    static const Node* dotSlot();  // the "." and ".." slots
+    static Node* child(const Node& folder, std::u16string_view name);
+    // nullptr with *error set when the path names nothing.
+    Node* resolve(const std::u16string& path, int* error) const;
+    // The folder that would hold `path`, and the entry's name in it.
+    Node* parentOf(const std::u16string& path, std::u16string& name, int* error) const;
+    const Node* volumeOf(const Node& folder) const;
+    // The first slot for a new entry of that many slots by the rule; -1 when there is no room.
+    int placeFor(const Directory& folder, int slots) const;
+    Node* insert(Node& folder, std::unique_ptr<Node> node, int firstSlot);
+    std::unique_ptr<Node> detach(Node& node);
+    // Each returns 0 or an errno code.
+    int createEntry(Node& folder, const std::u16string& name, bool isFolder, EntryOptions options,
+                    Node** made);
+    int renameEntry(Node& source, Node& target, const std::u16string& name);
+    std::vector<const Node*> entriesInOrder(const Directory& folder) const;
+    bool fail(int code) const;
+    // For the helpers: throws std::logic_error for an error other than 0.
+    void check(int error, const char* what, const std::u16string& path) const;
+    Node* makeFolders(const std::u16string& path);
+
+    Placement placement_;
+    int slotsPerCluster_ = 16;
+    std::unique_ptr<Node> root_;
+    std::uint64_t nextBirth_ = 0;
+    std::optional<std::vector<std::u16string>> drives_;
+    std::map<std::u16string, DriveType> driveTypes_;
+    CallCounts calls_;
+    mutable std::map<std::thread::id, int> lastErrors_;
+    mutable std::recursive_mutex lock_;
+};
+
+}  // namespace cuiyu::test
