@@ -323,6 +323,25 @@ TEST_F(SaveRecoverTest, TheConfirmationDecidesAtATerminal) {
     EXPECT_EQ(namesIn(card.path()), expected);
 }
 
+TEST_F(SaveRecoverTest, ProgressIsDrawnInPlaceOnlyOnATerminal) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console terminal{in, out, err, false, true};
+    const int code = run({"save", root, "--yes"}, terminal);
+    EXPECT_TRUE(code == kExitOk || code == kExitOrderNotKept) << err.str();
+    // Three tracks: six steps, each bar redrawn over the last, and a line end after the last.
+    const std::string bars = err.str().substr(0, err.str().find('\n') + 1);
+    EXPECT_EQ(bars.rfind("\r[", 0), 0u) << bars;
+    EXPECT_NE(bars.find("] 1/6 16%"), std::string::npos) << bars;
+    EXPECT_NE(bars.find("\r[##############################] 6/6 100%\n"), std::string::npos)
+        << bars;
+    EXPECT_EQ(bars.find('\n'), bars.size() - 1);
+
+    // Without a terminal, the error stream holds nothing but messages.
+    const Outcome quiet = runCli({"save", root, "--yes"});
+    EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
+}
+
 TEST_F(SaveRecoverTest, RecoverFinishesOrUndoesAndSaysWhenThereIsNothing) {
     Outcome outcome = runCli({"recover", root});
     EXPECT_EQ(outcome.code, kExitOk);
