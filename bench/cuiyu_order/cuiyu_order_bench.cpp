@@ -202,18 +202,16 @@ void BM_RenameLoopOnFatModel(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_List)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFolderAndTails)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SaveJobOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenameLoopOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveJob)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenameLoop)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_List)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFolderAndTails)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJobOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameLoopOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJob)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Shows the usual table and keeps each run's real time per iteration for the ratios.
+// Shows the usual table and keeps each run's real and CPU time per iteration for the ratios. On a
+// machine that others share the real times wander; the CPU times (system time included, which
+// is most of these commands) hold better.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(OO_None) {}
@@ -221,11 +219,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (!run.error_occurred) {
-                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+                seconds[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             }
         }
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::pair<double, double>> seconds;
 };
 
 void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& least,
@@ -236,8 +234,8 @@ void printRatio(const RatioReporter& reporter, const std::string& ours, const st
         std::printf("%s / %s: not available\n", ours.c_str(), least.c_str());
         return;
     }
-    std::printf("%s / %s = %.2f (target <= %s)\n", ours.c_str(), least.c_str(),
-                a->second / b->second, target);
+    std::printf("%s / %s = %.2f real, %.2f CPU (target <= %s)\n", ours.c_str(), least.c_str(),
+                a->second.first / b->second.first, a->second.second / b->second.second, target);
 }
 
 }  // namespace
@@ -254,11 +252,9 @@ int main(int argc, char** argv) {
         fs::remove_all(cardOf(files));
     }
     std::printf("folder: %s\n", g_folder.string().c_str());
-    printRatio(reporter, "BM_List/1000/real_time", "BM_ReadFolderAndTails/1000/real_time", "1.5");
-    printRatio(reporter, "BM_List/10000/real_time", "BM_ReadFolderAndTails/10000/real_time", "1.5");
-    printRatio(reporter, "BM_SaveJobOnFatModel/1000/real_time",
-               "BM_RenameLoopOnFatModel/1000/real_time", "1.3");
-    printRatio(reporter, "BM_SaveJob/1000/real_time", "BM_RenameLoop/1000/real_time",
-               "1.3; tmpfs keeps no order");
+    printRatio(reporter, "BM_List/1000", "BM_ReadFolderAndTails/1000", "1.5");
+    printRatio(reporter, "BM_List/10000", "BM_ReadFolderAndTails/10000", "1.5");
+    printRatio(reporter, "BM_SaveJobOnFatModel/1000", "BM_RenameLoopOnFatModel/1000", "1.3");
+    printRatio(reporter, "BM_SaveJob/1000", "BM_RenameLoop/1000", "1.3; tmpfs keeps no order");
     return 0;
 }

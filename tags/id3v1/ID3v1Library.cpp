@@ -169,8 +169,8 @@ namespace {
 
 constexpr std::uint8_t kGenreOther = 12;
 constexpr std::int64_t kTagSize = ID3V1TAGSIZE;
-// How much of a file's end a load reads at once: the tag and a Lyrics3 block of usual size.
-constexpr std::size_t kLoadTailSize = 2048;
+// How much of a file's end a load reads at once: the tag, the Lyrics3 trailer and a short block.
+constexpr std::size_t kLoadTailSize = 512;
 // The block's size digits and end marker, between the block's fields and the tag.
 constexpr std::int64_t kLyricsTrailerSize = 15;
 constexpr std::int64_t kFieldHeaderSize = 8;  // id and size digits
