@@ -1,6 +1,7 @@
 #include "orderwriter/DirectoryOrder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 #include "orderwriter/CardPaths.h"
@@ -126,18 +127,27 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
                 removePlaceholders();
                 return result;
             }
-            const bool placed = addPlaceholder(result);
-            if (!unpark(tracks[i], result, i)) {
+            const Placeholder made = addPlaceholder(result);
+            if (!unpark(tracks[i], result, i) || made == Placeholder::Failed) {
                 removePlaceholders();
                 return result;
             }
-            if (!placed) {
+            if (made == Placeholder::NoRoom) {
                 givenUp = true;  // the folder takes no new entry: nothing more to try
             }
         }
     }
-    removePlaceholders();
+    if (!removePlaceholders()) {
+        result.failed = true;
+        result.errorCode = fs_.lastError();
+        return result;
+    }
     check = checkOrder(fs_, root_, names);
+    if (!check.readable || !check.absent.empty()) {
+        result.failed = true;
+        result.errorCode = fs_.lastError();
+        return result;
+    }
     result.inOrder = check.inOrder();
     result.outOfPlace = std::move(check.outOfPlace);
     return result;
@@ -175,7 +185,7 @@ bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& 
     return at == where->end() || before == where->end() || at->second > before->second;
 }
 
-bool OrderRepair::addPlaceholder(RepairResult& result) {
+OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
     // A fresh name: one the folder does not hold.
     while (nextPlaceholder_ < 10000) {
         const std::u16string name = placeholderName(nextPlaceholder_++);
@@ -184,20 +194,27 @@ bool OrderRepair::addPlaceholder(RepairResult& result) {
             continue;
         }
         if (!fs_.openFile(path, OpenMode::CreateNew)) {
-            return false;
+            if (fs_.lastError() == ENOSPC) {
+                return Placeholder::NoRoom;
+            }
+            result.failed = true;
+            result.errorCode = fs_.lastError();
+            return Placeholder::Failed;
         }
         placeholders_.push_back(path);
         ++result.placeholders;
-        return true;
+        return Placeholder::Made;
     }
-    return false;
+    return Placeholder::NoRoom;
 }
 
-void OrderRepair::removePlaceholders() {
+bool OrderRepair::removePlaceholders() {
+    bool removed = true;
     for (const auto& path : placeholders_) {
-        fs_.deleteFile(path);
+        removed = fs_.deleteFile(path) && removed;
     }
     placeholders_.clear();
+    return removed;
 }
 
 }  // namespace cuiyu

@@ -64,8 +64,9 @@ class OrderRepair {
     bool park(const OrderedTrack& track, RepairResult& result, std::size_t index);
     bool unpark(const OrderedTrack& track, RepairResult& result, std::size_t index);
     bool standsAfter(const std::u16string& name, const std::u16string& previous);
-    bool addPlaceholder(RepairResult& result);
-    void removePlaceholders();
+    enum class Placeholder { Made, NoRoom, Failed };
+    Placeholder addPlaceholder(RepairResult& result);
+    bool removePlaceholders();
 
     FileSystem& fs_;
     std::u16string root_;

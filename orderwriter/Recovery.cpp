@@ -86,7 +86,10 @@ bool RecoveryJob::start() {
     }
     if (finding.nothingToDo()) {
         if (fs_.folderExists(temporary)) {
-            fs_.removeFolder(temporary);  // an empty folder left behind
+            // What a save that ended (or never began) may leave: its marker, a draft, the folder.
+            fs_.deleteFile(inFolder(temporary, kNewNamesMarkerName));
+            fs_.deleteFile(inFolder(temporary, kJournalDraftName));
+            fs_.removeFolder(temporary);
         }
         report_.ok = true;
         report_.message = kNothingToRecoverText;

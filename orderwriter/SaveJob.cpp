@@ -57,10 +57,10 @@ bool SaveJob::start() {
         return false;
     }
     if (!writeJournal(fs_, temporary, journal)) {
+        // Nothing moved: a journal that got written all the same must not be finished later.
         const int error = fs_.lastError();
-        if (createdFolder) {
-            fs_.removeFolder(temporary);
-        }
+        fs_.deleteFile(inFolder(temporary, kJournalDraftName));
+        finishJournal(temporary);
         refuse(std::u16string(kTemporaryFolderFailedText) + reason(fs_, error));
         return false;
     }
@@ -126,7 +126,9 @@ bool SaveJob::start() {
             repaired.failedTrack < placed.size() ? placed[repaired.failedTrack].name : deviceRoot_;
         return fail(u"整理曲目顺序 " + name, repaired.errorCode);
     }
-    finishJournal(temporary);
+    if (!finishJournal(temporary)) {
+        return fail(u"删除保存日志", fs_.lastError());
+    }
     fs_.flushFolder(deviceRoot_);
 
     for (const std::size_t index : repaired.outOfPlace) {
@@ -299,11 +301,15 @@ bool SaveJob::markNewNames(const std::u16string& temporary) {
     return fs_.flushFolder(temporary);
 }
 
-void SaveJob::finishJournal(const std::u16string& temporary) {
-    // The journal goes first: a marker without a journal means nothing.
-    fs_.deleteFile(inFolder(temporary, kJournalFileName));
+bool SaveJob::finishJournal(const std::u16string& temporary) {
+    // The journal goes first: a marker without a journal means nothing, but a journal without
+    // its marker would send a recovery looking for the old names.
+    if (!fs_.deleteFile(inFolder(temporary, kJournalFileName)) && fs_.lastError() != ENOENT) {
+        return false;
+    }
     fs_.deleteFile(inFolder(temporary, kNewNamesMarkerName));
     fs_.removeFolder(temporary);
+    return true;
 }
 
 }  // namespace cuiyu

@@ -83,7 +83,7 @@ class SaveJob {
     void refuse(std::u16string message);
     bool fail(const std::u16string& what, int error);
     bool markNewNames(const std::u16string& temporary);
-    void finishJournal(const std::u16string& temporary);
+    bool finishJournal(const std::u16string& temporary);
 
     FileSystem& fs_;
     std::u16string deviceRoot_;

@@ -1,0 +1,194 @@
+#include "orderwriter/Recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "orderwriter/Journal.h"
+#include "orderwriter/SaveJob.h"
+#include "tests/orderwriter/CardFixture.h"
+#include "tests/support/FaultPlanFileSystem.h"
+
+namespace cuiyu::test {
+namespace {
+
+using Names = std::vector<std::u16string>;
+
+// Tracks between other entries, one MP3 for the tag rewrite, a gap that calls for a repair.
+void fillCard(Card& card) {
+    card.addOther(u"x.txt");
+    card.addOther(u"KEEP1.TXT");
+    card.addTrack(u"竹鸡叫声.mp3");
+    card.addOther(u"y.txt");
+    card.addFolder(u"备份");
+    card.addTrack(u"02毛鸡.wav");
+    card.addTrack(u"很长很长很长很长很长很长很长很长的名字.wav");
+    card.addTrack(u"b.wma");
+    card.fs.deleteFile(kRoot + u"x.txt");
+    card.fs.deleteFile(kRoot + u"y.txt");
+}
+
+const std::vector<std::size_t> kListOrder = {3, 2, 0, 1};
+
+Names oldOrder(const Card& card) {
+    Names names;
+    for (const auto& track : card.tracks) {
+        names.push_back(track.name);
+    }
+    return names;
+}
+
+bool save(FileSystem& fs, const Card& card, bool clearTags) {
+    SaveJob job(fs);
+    job.setDeviceRoot(kRoot);
+    job.setRows(card.rows(kListOrder));
+    job.setClearTags(clearTags);
+    return job.start();
+}
+
+RecoveryReport recover(Card& card, RecoveryMode mode) {
+    RecoveryJob job(card.fs);
+    job.setDeviceRoot(kRoot);
+    job.setMode(mode);
+    (void)job.start();
+    return job.report();
+}
+
+void expectEveryTrackOnce(const Card& card, const std::string& where) {
+    const auto found = card.whereabouts();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(found[i].has_value())
+            << where << ": " << toUtf8(card.tracks[i].name) << " lost";
+    }
+}
+
+// For every point where a save can be stopped (a call that fails, or the card pulled after a
+// call), every file is still on the card, and recovery puts every track in its place.
+TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
+    int cases = 0;
+    for (const bool clearTags : {false, true}) {
+        Card probe;
+        fillCard(probe);
+        FaultPlanFileSystem counting(probe.fs);
+        ASSERT_TRUE(save(counting, probe, clearTags));
+        const int calls = counting.changes();
+        const Names listOrder = newNames(probe.rows(kListOrder));
+        for (int k = 1; k <= calls; ++k) {
+            for (const bool pulled : {false, true}) {
+                for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
+                    const std::string what = std::string(clearTags ? "tags, " : "") +
+                                             (pulled ? "card pulled after call " : "call fails: ") +
+                                             std::to_string(k) +
+                                             (mode == RecoveryMode::Finish ? ", finish" : ", undo");
+                    SCOPED_TRACE(what);
+                    Card card;
+                    fillCard(card);
+                    FaultPlanFileSystem faulty(card.fs);
+                    (pulled ? faulty.plan.crashAfter : faulty.plan.failAt) = k;
+                    const bool verified = save(faulty, card, clearTags);
+                    expectEveryTrackOnce(card, "after the stop");
+
+                    const bool journaled = hasUnfinishedSave(kRoot, card.fs);
+                    const RecoveryReport report = recover(card, mode);
+                    ++cases;
+                    EXPECT_TRUE(report.ok) << toUtf8(report.message);
+                    expectEveryTrackOnce(card, "after recovery");
+                    EXPECT_FALSE(card.fs.exists(kTemporary));
+                    for (const auto& name : card.fs.order(kRoot)) {
+                        EXPECT_FALSE(name.starts_with(u"CYPH")) << toUtf8(name);
+                    }
+                    const Names now = card.rootTrackOrder();
+                    if (journaled) {
+                        EXPECT_EQ(now, mode == RecoveryMode::Finish ? listOrder : oldOrder(card));
+                    } else if (verified) {
+                        EXPECT_EQ(now, listOrder);
+                    } else {
+                        EXPECT_TRUE(now == listOrder || now == oldOrder(card));
+                    }
+                    if (::testing::Test::HasFailure()) {
+                        for (const auto& line : faulty.log()) {
+                            std::cout << "  " << line << "\n";
+                        }
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "stops tried: " << cases << "\n";
+}
+
+TEST(Recovery, NothingToDoOnACleanCard) {
+    Card card;
+    fillCard(card);
+    RecoveryJob job(card.fs);
+    job.setDeviceRoot(kRoot);
+    EXPECT_TRUE(job.inspect().nothingToDo());
+    EXPECT_TRUE(job.start());
+    EXPECT_EQ(job.report().message, kNothingToRecoverText);
+    EXPECT_FALSE(hasUnfinishedSave(kRoot, card.fs));
+}
+
+TEST(Recovery, FilesLeftByAnotherProgramGoBackNeverOverAFile) {
+    Card card;
+    card.addTrack(u"a.mp3");
+    card.fs.addFile(kTemporary + u"/旧曲目.mp3", "old");
+    card.fs.addFile(kTemporary + u"/a.mp3", "a second a.mp3");
+    RecoveryJob job(card.fs);
+    job.setDeviceRoot(kRoot);
+    const RecoveryFinding finding = job.inspect();
+    EXPECT_FALSE(finding.unfinishedSave);
+    EXPECT_EQ(finding.strayFiles.size(), 2u);
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(card.fs.bytes(kRoot + u"旧曲目.mp3"), "old");
+    EXPECT_EQ(card.fs.bytes(kTemporary + u"/a.mp3"), "a second a.mp3");  // kept, and so the folder
+    EXPECT_EQ(job.report().notMoved, (Names{u"a.mp3"}));
+    EXPECT_NE(job.report().message.find(u"a.mp3"), std::u16string::npos);
+    EXPECT_EQ(card.fs.bytes(kRoot + u"a.mp3").find("<audio #0#>") != std::string::npos, true);
+}
+
+TEST(Recovery, ATrackWhoseNameWasTakenMeanwhileStaysInTheTemporaryFolder) {
+    Card card;
+    card.addTrack(u"a.wav");
+    card.addTrack(u"b.wav");
+    Journal journal;
+    journal.tracks = {{1, 1, u"b.wav", u"1b.wav"}, {2, 0, u"a.wav", u"2a.wav"}};
+    card.fs.addFolder(kTemporary);
+    ASSERT_TRUE(writeJournal(card.fs, kTemporary, journal));
+    ASSERT_TRUE(card.fs.moveFile(kRoot + u"b.wav", kTemporary + u"/" + scratchName(0)));
+    card.fs.addFile(kRoot + u"b.wav", "a new b.wav");  // another program, meanwhile
+
+    const RecoveryReport report = recover(card, RecoveryMode::Undo);
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.notMoved, (Names{u"b.wav"}));
+    EXPECT_EQ(card.fs.bytes(kRoot + u"b.wav"), "a new b.wav");
+    EXPECT_EQ(card.whereabouts()[1], kTemporary + u"/" + scratchName(0));
+    EXPECT_EQ(card.whereabouts()[0], kRoot + u"a.wav");
+    EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));  // kept for another try
+}
+
+TEST(Recovery, FindsTracksByTheMarkerNotByANameAnotherTrackHas) {
+    // 2竹鸡 and 1竹鸡 swap names: after pass 2 has begun, a root name is a new name.
+    Card card;
+    card.addTrack(u"1竹鸡.wav");
+    card.addTrack(u"2竹鸡.wav");
+    Journal journal;
+    journal.tracks = {{1, 1, u"2竹鸡.wav", u"1竹鸡.wav"}, {2, 0, u"1竹鸡.wav", u"2竹鸡.wav"}};
+    card.fs.addFolder(kTemporary);
+    ASSERT_TRUE(writeJournal(card.fs, kTemporary, journal));
+    // Pass 1 done, pass 2 placed the first track only.
+    ASSERT_TRUE(card.fs.moveFile(kRoot + u"2竹鸡.wav", kTemporary + u"/" + scratchName(0)));
+    ASSERT_TRUE(card.fs.moveFile(kRoot + u"1竹鸡.wav", kTemporary + u"/" + scratchName(1)));
+    card.fs.addFile(kTemporary + u"/" + std::u16string(kNewNamesMarkerName), "");
+    ASSERT_TRUE(card.fs.moveFile(kTemporary + u"/" + scratchName(0), kRoot + u"1竹鸡.wav"));
+
+    const RecoveryReport report = recover(card, RecoveryMode::Undo);
+    EXPECT_TRUE(report.ok) << toUtf8(report.message);
+    const auto where = card.whereabouts();
+    EXPECT_EQ(where[0], kRoot + u"1竹鸡.wav");
+    EXPECT_EQ(where[1], kRoot + u"2竹鸡.wav");
+    EXPECT_EQ(card.rootTrackOrder(), (Names{u"1竹鸡.wav", u"2竹鸡.wav"}));
+}
+
+}  // namespace
+}  // namespace cuiyu::test
