@@ -1,8 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <iostream>
 #include <sstream>
 
 #include "cli/Commands.h"
@@ -157,7 +155,7 @@ int run(const std::vector<std::string>& arguments, Console& console) {
     list->add_flag("--json", parsed.json,
                    "输出一个 JSON 数组（键 file、title、artist）\none JSON array of objects with "
                    "the keys file, title, artist");
-    CLI::App* exportCommandApp = addRootCommand(
+    CLI::App* exportList = addRootCommand(
         app, "export",
         "把曲目顺序表 翠羽电媒曲目顺序表.txt 写入 ROOT 并显示其路径\nwrite the order list into "
         "ROOT (system code page, replacing an earlier one) and print its path",
@@ -182,7 +180,7 @@ int run(const std::vector<std::string>& arguments, Console& console) {
     if (list->parsed()) {
         return listCommand(parsed.root, parsed.json, console);
     }
-    if (exportCommandApp->parsed()) {
+    if (exportList->parsed()) {
         return exportCommand(parsed.root, console);
     }
     if (save->parsed()) {
