@@ -251,8 +251,9 @@ TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
 
         const fs::path temporary = fs::path(root) / "cytempfile";
         bool reached = false;
