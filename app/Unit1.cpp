@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -19,11 +20,15 @@
 #include <vector>
 
 #include "app/ListView.h"
+#include "app/SaveRunner.h"
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
 #include "online/Banner.h"
 #include "online/Site.h"
+#include "orderwriter/Recovery.h"
+#include "orderwriter/SaveJob.h"
+#include "orderwriter/SequenceNames.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
 #include "tracklist/DriveDetection.h"
@@ -117,6 +122,7 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
         move(screen->availableGeometry().center() - rect().center());
     }
     createControls();
+    saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
     connectHandlers();
     FormCreate();
 }
@@ -240,6 +246,8 @@ void TForm1::connectHandlers() {
     connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::viewSelectionChanged);
     connect(ListView1, &QTableWidget::cellChanged, this, &TForm1::viewCaptionEdited);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
+    connect(saveRunner_, &cuiyu::SaveRunner::progressed, this, &TForm1::saveProgressed);
+    connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
 }
 
 void TForm1::FormCreate() {
@@ -272,6 +280,10 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (saving()) {
+        dialogs_.information(this, QStringLiteral("正在保存曲目顺序，保存完成后程序才会关闭。"));
+        saveRunner_->wait();  // the completion step is not run for a closing window
+    }
     if (!closed_) {
         FormClose();
     }
@@ -345,6 +357,7 @@ void TForm1::viewCaptionEdited(int row, int column) {
 }
 
 void TForm1::filelists(const std::u16string& pstr) {
+    offerRecovery(pstr);
     cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
     cuiyu::filelists(pstr, list_, localfilenum, reader, fileSystem_);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -501,7 +514,110 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::BitBtn1Click() {
-    // The save job is started here once the order writer is in place.
+    if (saving()) {
+        return;
+    }
+    if (list_.empty()) {
+        dialogs_.error(this, QStringLiteral("曲目列表是空的，没有可保存的曲目。"));
+        return;
+    }
+    if (!dialogs_.confirm(this, qText(cuiyu::kSaveConfirmationText))) {
+        return;
+    }
+    holdCommandsForSave();
+    ProgressBar1->setMaximum(static_cast<int>(2 * list_.size()));
+    ProgressBar1->setValue(0);
+    saveRunner_->start(localpath, list_.rows(), CheckBox1->isChecked());
+}
+
+bool TForm1::saving() const {
+    return saveRunner_ != nullptr && saveRunner_->running();
+}
+
+void TForm1::waitForSave() {
+    if (saving()) {
+        saveRunner_->wait();
+        QCoreApplication::sendPostedEvents(saveRunner_);
+    }
+}
+
+void TForm1::holdCommandsForSave() {
+    // Everything that edits the list or writes to the card: a file written into the root
+    // meanwhile would take a directory slot among the tracks.
+    heldForSave_.clear();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5, Button8, Button7,
+             Edit1, Button6, Button9, BitBtn1, CheckBox1}) {
+        heldForSave_.emplace_back(control, control->isEnabled());
+        control->setEnabled(false);
+    }
+}
+
+void TForm1::releaseCommandsAfterSave() {
+    for (const auto& [control, enabled] : heldForSave_) {
+        control->setEnabled(enabled);
+    }
+    heldForSave_.clear();
+}
+
+void TForm1::saveProgressed(int done, int total) {
+    ProgressBar1->setMaximum(total);
+    ProgressBar1->setValue(done);
+}
+
+void TForm1::saveCompleted() {
+    if (closed_) {
+        return;
+    }
+    const cuiyu::SaveReport& report = saveRunner_->report();
+    if (report.outcome == cuiyu::SaveOutcome::Verified) {
+        dialogs_.information(this, qText(report.message));
+    } else {
+        dialogs_.error(this, qText(report.message));
+    }
+    ProgressBar1->setValue(0);
+    releaseCommandsAfterSave();
+    Button6->setEnabled(true);
+    filelists(localpath);
+}
+
+void TForm1::offerRecovery(const std::u16string& deviceRoot) {
+    cuiyu::RecoveryJob job(fileSystem_);
+    job.setDeviceRoot(deviceRoot);
+    const cuiyu::RecoveryFinding finding = job.inspect();
+    if (finding.nothingToDo()) {
+        return;
+    }
+    if (finding.unfinishedSave) {
+        if (!dialogs_.confirm(
+                this, QStringLiteral("这张卡上有一次没有完成的保存（%1首曲目），是否现在恢复？")
+                          .arg(finding.journaledTracks))) {
+            return;
+        }
+        const bool finish = dialogs_.confirm(
+            this, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
+                                 "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
+        job.setMode(finish ? cuiyu::RecoveryMode::Finish : cuiyu::RecoveryMode::Undo);
+    } else if (!finding.strayFiles.empty()) {
+        if (!dialogs_.confirm(this, QStringLiteral("临时文件夹cytempfile中还有%1个文件，"
+                                                   "是否把它们移回根目录？")
+                                        .arg(finding.strayFiles.size()))) {
+            return;
+        }
+    }
+    if (job.start()) {
+        dialogs_.information(this, qText(job.report().message));
+    } else {
+        dialogs_.error(this, qText(job.report().message));
+    }
+}
+
+std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) const {
+    return cuiyu::zfnum(istr, ilen);
+}
+
+std::u16string TForm1::getnum(const std::u16string& fstr, const std::u16string& nstr) const {
+    return cuiyu::getnum(fstr, nstr);
 }
 
 void TForm1::BitBtn2Click() {

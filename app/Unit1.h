@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include <utility>
+#include <vector>
+
 #include "app/Dialogs.h"
 #include "app/Shell.h"
 #include "platform/FileSystem.h"
@@ -26,6 +29,9 @@ class TID3v1Tag;
 class TListView;
 class TStatusBar;
 class TWMATag;
+namespace cuiyu {
+class SaveRunner;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -73,8 +79,16 @@ class TForm1 : public QWidget {
     // The rows ListView1 shows, in list order, with its selection.
     const cuiyu::TrackList& trackList() const { return list_; }
 
-    // Lists the tracks of the device root into ListView1 and counts them.
+    // Lists the tracks of the device root into ListView1 and counts them. A card that holds an
+    // unfinished save (or files left in the temporary folder) is first offered its recovery.
     void filelists(const std::u16string& pstr);
+    // The save's naming rules, over the core's.
+    std::u16string zfnum(const std::u16string& istr, std::int32_t ilen) const;
+    std::u16string getnum(const std::u16string& fstr, const std::u16string& nstr) const;
+    // True while a save job runs on its worker thread.
+    bool saving() const;
+    // Blocks until a running save job has ended (tests, closing).
+    void waitForSave();
     // Starts on a folder named on the command line: it stands in the drive box as if typed,
     // the read button is enabled and the folder is read.
     void openDeviceRoot(const QString& folder);
@@ -105,6 +119,12 @@ class TForm1 : public QWidget {
 
   private:
     void createControls();
+    // The commands that touch the list or the card are off while a save runs.
+    void holdCommandsForSave();
+    void releaseCommandsAfterSave();
+    void saveProgressed(int done, int total);
+    void saveCompleted();
+    void offerRecovery(const std::u16string& deviceRoot);
     void connectHandlers();
     // Shows the model's rows and selection in ListView1, display updates held back meanwhile.
     void showList();
@@ -119,6 +139,8 @@ class TForm1 : public QWidget {
     // the user's.
     bool showingList_ = false;
     bool closed_ = false;
+    cuiyu::SaveRunner* saveRunner_ = nullptr;
+    std::vector<std::pair<QWidget*, bool>> heldForSave_;
 };
 
 extern TForm1* Form1;

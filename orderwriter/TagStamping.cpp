@@ -1,5 +1,8 @@
 #include "orderwriter/TagStamping.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
 #include "tags/apev2/APEv2Library.h"
@@ -8,6 +11,22 @@
 #include "tags/wma/WMATagLibrary.h"
 
 namespace cuiyu {
+
+namespace {
+
+// The editor reports no failure to open a file; a file that does not begin with the ASF header
+// object is none it could read or write.
+bool beginsAsAsf(FileSystem& fs, const std::u16string& path) {
+    static constexpr unsigned char kHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66,
+                                                        0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA,
+                                                        0x00, 0x62, 0xCE, 0x6C};
+    const auto stream = fs.openFile(path, OpenMode::Read);
+    unsigned char start[16] = {};
+    return stream && stream->readExact(start, sizeof start) &&
+           std::equal(std::begin(start), std::end(start), std::begin(kHeaderObject));
+}
+
+}  // namespace
 
 std::u16string currentYearText() {
     return toText(currentLocalYear());
@@ -56,7 +75,7 @@ StampOutcome TagStamper::stamp(const std::u16string& path, const TrackRow& row,
         // The file's own attributes first, so that a save keeps all but the three it sets.
         TWMATag& tag = *wma_;
         tag.Clear();
-        if (tag.LoadFromFile(path) != WMATAGLIBRARY_SUCCESS) {
+        if (!beginsAsAsf(fs_, path) || tag.LoadFromFile(path) != WMATAGLIBRARY_SUCCESS) {
             return mp3 ? outcome : StampOutcome::WmaUnreadable;
         }
         tag.SetTextFrameText(g_wszWMAuthor, kStampArtist);

@@ -926,15 +926,20 @@ class MainWindowTest : public QObject {
         expectEnabled(true, true, true);
     }
 
-    void placeholderButtons() {
+    void saveAsksFirstAndNoChangesNothing() {
         detectAndRead();
         const QStringList before = captions(*form_);
+        const QStringList onDisk = QDir(card_->path()).entryList(QDir::Files, QDir::Unsorted);
+        dialogs_->answerConfirm(false);
         click(form_->BitBtn1);
-        click(form_->BitBtn2);
-        click(form_->BitBtn3);
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Confirm);
+        QCOMPARE(dialogs_->shown()[0].text,
+                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！"));
+        QVERIFY(!form_->saving());
         QCOMPARE(captions(*form_), before);
+        QCOMPARE(QDir(card_->path()).entryList(QDir::Files, QDir::Unsorted), onDisk);
         expectEnabled(true, true, true);
-        expectNoBoxes();
     }
 
     void closeReleasesTagObjects() {

@@ -1,0 +1,232 @@
+// The save from the main window: it runs on a worker thread while the window stays responsive,
+// the bar moves, the commands are held and given back, and the completion step lists the card
+// again; a card with an unfinished save is offered its recovery on the next read.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/Dialogs.h"
+#include "app/ListView.h"
+#include "app/Shell.h"
+#include "app/Unit1.h"
+#include "orderwriter/Recovery.h"
+#include "orderwriter/SaveJob.h"
+#include "tests/support/FaultPlanFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
+
+using cuiyu::ScriptedDialogs;
+
+namespace {
+
+// The card in memory, with moves slow enough for a window to notice, and the thread of each
+// move remembered.
+class SlowCard final : public cuiyu::test::ForwardingFileSystem {
+  public:
+    explicit SlowCard(cuiyu::FileSystem& inner) : ForwardingFileSystem(inner) {}
+    std::atomic<int> movesOffWindowThread{0};
+    std::atomic<int> movesOnWindowThread{0};
+    Qt::HANDLE windowThread = QThread::currentThreadId();
+
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        (QThread::currentThreadId() == windowThread ? movesOnWindowThread : movesOffWindowThread)++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return ForwardingFileSystem::moveFile(from, to);
+    }
+};
+
+const std::vector<std::u16string> kNames = {u"竹鸡.mp3", u"02毛鸡.mp3", u"画眉.wav", u"野鸡.wav",
+                                            u"鹧鸪.wav", u"a.wav",      u"b.wav",    u"c.wav"};
+
+QStringList captions(const TForm1& form) {
+    QStringList out;
+    for (const auto& row : form.trackList().rows()) {
+        out << QString::fromStdU16String(row.caption);
+    }
+    return out;
+}
+
+}  // namespace
+
+class SaveWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<cuiyu::test::MemoryFileSystem> memory_;
+    std::unique_ptr<SlowCard> card_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<cuiyu::RecordingShell> shell_;
+    std::unique_ptr<TForm1> form_;
+
+    void makeCard() {
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
+        memory_->addFolder(u"/card/");
+        for (const auto& name : kNames) {
+            memory_->addFile(u"/card/" + name,
+                             "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        card_ = std::make_unique<SlowCard>(*memory_);
+    }
+
+    void makeForm() {
+        form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *card_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void read() {
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(form_->ComboBox1->currentText(), QStringLiteral("/card/"));
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    }
+
+  private slots:
+    void init() {
+        makeCard();
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        shell_ = std::make_unique<cuiyu::RecordingShell>();
+        makeForm();
+    }
+
+    void cleanup() {
+        if (form_) {
+            form_->waitForSave();
+            QCOMPARE(dialogs_->unanswered(), 0);
+            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
+        }
+        form_.reset();
+        card_.reset();
+        memory_.reset();
+    }
+
+    void saveRunsOnAWorkerAndRelists() {
+        read();
+        QCOMPARE(captions(*form_).size(), static_cast<int>(kNames.size()));
+        form_->ListView1ColumnClick(0);  // descending by name: some order other than the card's
+        const QStringList listed = captions(*form_);
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        int highest = 0;
+        connect(form_->ProgressBar1, &QProgressBar::valueChanged,
+                [&](int value) { highest = std::max(highest, value); });
+
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QVERIFY(form_->saving());
+        // Everything that touches the list or the card waits; help and upgrade do not.
+        for (QWidget* held : std::initializer_list<QWidget*>{
+                 form_->Button1, form_->Button2, form_->ComboBox1, form_->ListView1, form_->Button3,
+                 form_->Button4, form_->Button5, form_->Button6, form_->Button7, form_->Button8,
+                 form_->Button9, form_->BitBtn1, form_->CheckBox1}) {
+            QVERIFY2(!held->isEnabled(), qPrintable(held->objectName()));
+        }
+        QVERIFY(form_->BitBtn2->isEnabled());
+        QVERIFY(form_->BitBtn3->isEnabled());
+        const int ticksAtStart = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        qInfo() << "window timer ticks during the save:" << ticks - ticksAtStart
+                << "moves:" << card_->movesOffWindowThread.load();
+        QVERIFY2(ticks - ticksAtStart >= 3, "the window thread was blocked during the save");
+        QCOMPARE(card_->movesOnWindowThread.load(), 0);
+        QVERIFY(card_->movesOffWindowThread.load() >= 2 * static_cast<int>(kNames.size()));
+        QCOMPARE(highest, 2 * static_cast<int>(kNames.size()));
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Information);
+        QCOMPARE(dialogs_->shown()[1].text,
+                 QStringLiteral("曲目排序已经完成，如果次序出现不正确情况请重新再排一次！"));
+        // Listed again: the new names in list order.
+        QStringList expected;
+        for (int i = 0; i < listed.size(); ++i) {
+            QString name = listed[i];
+            int digits = 0;
+            while (digits < name.size() && name[digits].isDigit() && name[digits].unicode() < 128) {
+                ++digits;
+            }
+            expected << QString::number(i + 1) + name.mid(digits);
+        }
+        QCOMPARE(captions(*form_), expected);
+        for (QWidget* given : std::initializer_list<QWidget*>{
+                 form_->Button1, form_->Button2, form_->ComboBox1, form_->ListView1, form_->Button3,
+                 form_->Button6, form_->Button9, form_->BitBtn1, form_->CheckBox1}) {
+            QVERIFY2(given->isEnabled(), qPrintable(given->objectName()));
+        }
+        QVERIFY(!memory_->exists(u"/card/cytempfile"));
+    }
+
+    void anEmptyListIsNotSaved() {
+        dialogs_->clear();
+        form_->BitBtn1Click();  // nothing read yet (the button itself is still disabled)
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+        QVERIFY(!form_->saving());
+    }
+
+    void anInterruptedSaveIsOfferedOnTheNextRead() {
+        // A save the card was pulled from half-way.
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 14;
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        QVERIFY(cuiyu::hasUnfinishedSave(u"/card/", *memory_));
+
+        dialogs_->answerConfirm(true);  // recover now
+        dialogs_->answerConfirm(true);  // finish it
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Information);
+        QVERIFY(!cuiyu::hasUnfinishedSave(u"/card/", *memory_));
+        QStringList expected;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            expected << QString::number(i + 1) +
+                            QString::fromStdU16String(rows[i].caption)
+                                .remove(QRegularExpression(QStringLiteral("^[0-9]+")));
+        }
+        QCOMPARE(captions(*form_), expected);
+    }
+
+    void closingWaitsForTheSave() {
+        read();
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QVERIFY(form_->saving());
+        QVERIFY(form_->close());
+        QVERIFY(!form_->saving() || !memory_->exists(u"/card/cytempfile"));
+        QCOMPARE(dialogs_->shown().back().kind, ScriptedDialogs::Kind::Information);
+        form_.reset();
+        QVERIFY(!memory_->exists(u"/card/cytempfile"));
+        QCOMPARE(memory_->order(u"/card/").size(), kNames.size());
+        dialogs_->clear();
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    SaveWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "save_window_test.moc"
