@@ -1,15 +1,9 @@
 #include "cli/CommandLine.h"
 
-#include <functional>
-#include <map>
-#include <optional>
-#include <ostream>
+#include <CLI/CLI.hpp>
+#include <sstream>
 
-#include "platform/Text.h"
-#include "tracklist/DriveDetection.h"
-#include "tracklist/Listing.h"
-#include "tracklist/OrderListExport.h"
-#include "tracklist/TagReader.h"
+#include "cli/Commands.h"
 
 #ifndef CUIYU_VERSION
 #define CUIYU_VERSION "0"
@@ -19,194 +13,189 @@ namespace cuiyu::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "用法: cuiyu-order <命令> [参数]\n"
-    "Usage: cuiyu-order <command> [arguments]\n"
+constexpr const char* kDescription =
+    "翠羽电媒曲目排序（命令行版）：排列电媒内存卡上曲目的播放顺序。\n"
+    "Cuiyu Sorter on the command line: puts the tracks on a bird-call player's memory card into\n"
+    "the order the player plays them in.";
+
+constexpr const char* kFooter =
+    "用法 / Usage:\n"
+    "  cuiyu-order drives\n"
+    "  cuiyu-order list ROOT [--json]\n"
+    "  cuiyu-order export ROOT\n"
+    "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
+    "file|title|artist[:asc|:desc]\n"
+    "                        [--natural]] [--clear-tags] [--dry-run] [--yes]\n"
+    "  cuiyu-order recover ROOT [--finish | --undo]\n"
+    "  cuiyu-order COMMAND --help\n"
     "\n"
-    "Commands:\n"
-    "  drives              print the roots of the removable drives, one per line\n"
-    "  list ROOT [--json]  print the tracks of the folder ROOT (a card's root) in the order the\n"
-    "                      player plays them, one per line: position (from 1), file name,\n"
-    "                      title, artist, separated by TABs; with --json one JSON array of\n"
-    "                      objects with the keys file, title and artist\n"
-    "  export ROOT         write the order list 翠羽电媒曲目顺序表.txt of ROOT's tracks into\n"
-    "                      ROOT (system code page, replacing an earlier one); print its path\n"
-    "  --version           print the version\n"
-    "  --help              print this text\n"
-    "\n"
-    "Exit status: 0 done, 1 failed (ROOT is not an existing folder, a file cannot be written),\n"
-    "2 wrong arguments.\n";
+    "退出状态 / Exit status:\n"
+    "  0  完成 / done (save: the new order was read back from the card and is right)\n"
+    "  1  出错，原因写在标准错误上 / failed, the reason is on standard error\n"
+    "  2  参数错误，或需要回答问题却没有终端 / wrong arguments, or a question without a terminal\n"
+    "  3  save：文件都已改名，但卡的文件夹没能保持列表顺序 / save: every file has its new name,\n"
+    "     but the card's folder does not keep the list order (the tracks are named)";
 
-using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
-
-int usageError(const std::string& command, const std::string& what, std::ostream& err) {
-    err << "cuiyu-order " << command << ": " << what << '\n' << kUsage;
-    return kExitUsage;
-}
-
-int drives(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        return usageError("drives", "takes no arguments", err);
-    }
-    for (const auto& root : removableDriveRoots()) {
-        out << toUtf8(root) << '\n';
-    }
-    return kExitOk;
-}
-
-// The folder as a device root, by the rule the read button applies to a typed folder.
-std::optional<std::u16string> deviceRoot(const std::string& command, const std::string& folder,
-                                         std::ostream& err) {
-    const DeviceRootChoice choice = deviceRootFromFolder(fromUtf8(folder));
-    if (!choice.ok) {
-        err << "cuiyu-order " << command << ": " << toUtf8(choice.message) << '\n';
-        return std::nullopt;
-    }
-    return choice.deviceRoot;
-}
-
-TrackList listTracks(const std::u16string& root) {
-    TrackList list;
-    OwnTagReader tags;
-    filelists(root, list, tags);
-    return list;
-}
-
-// A TAB-separated field stays on its line and in its column.
-std::string tsvField(const std::u16string& text) {
-    std::string field = toUtf8(text);
-    for (char& c : field) {
-        if (c == '\t' || c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return field;
-}
-
-std::string jsonString(const std::u16string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (const char c : toUtf8(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                quoted += "\\\"";
-                break;
-            case '\\':
-                quoted += "\\\\";
-                break;
-            case '\n':
-                quoted += "\\n";
-                break;
-            case '\r':
-                quoted += "\\r";
-                break;
-            case '\t':
-                quoted += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    quoted += "\\u00";
-                    quoted += kHex[byte >> 4];
-                    quoted += kHex[byte & 0xF];
-                } else {
-                    quoted += c;
-                }
-        }
-    }
-    quoted += '"';
-    return quoted;
-}
-
-int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// Every option the parser fills in.
+struct Parsed {
+    std::string root;
     bool json = false;
-    std::vector<std::string> folders;
-    for (const auto& arg : args) {
-        if (arg == "--json") {
-            json = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            return usageError("list", "unknown option '" + arg + "'", err);
-        } else {
-            folders.push_back(arg);
-        }
-    }
-    if (folders.size() != 1) {
-        return usageError("list", "takes one folder ROOT", err);
-    }
-    const auto root = deviceRoot("list", folders.front(), err);
-    if (!root) {
-        return kExitFailure;
-    }
-    const TrackList tracks = listTracks(*root);
-    if (json) {
-        out << '[';
-        const char* separator = "";
-        for (const auto& row : tracks.rows()) {
-            out << separator << "{\"file\":" << jsonString(row.caption)
-                << ",\"title\":" << jsonString(row.title)
-                << ",\"artist\":" << jsonString(row.artist) << '}';
-            separator = ",";
-        }
-        out << "]\n";
-        return kExitOk;
-    }
-    std::size_t position = 0;
-    for (const auto& row : tracks.rows()) {
-        out << ++position << '\t' << tsvField(row.caption) << '\t' << tsvField(row.title) << '\t'
-            << tsvField(row.artist) << '\n';
-    }
-    return kExitOk;
+    SaveOptions save;
+    bool finish = false;
+    bool undo = false;
+};
+
+CLI::App* addRootCommand(CLI::App& app, const char* name, const char* description,
+                         std::string& root) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command
+        ->add_option("ROOT", root,
+                     "内存卡的根目录（或任一文件夹）\nthe card's root folder (or any folder)")
+        ->required();
+    return command;
 }
 
-int exportOrderList(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 1 || args.front().rfind("--", 0) == 0) {
-        return usageError("export", "takes one folder ROOT", err);
-    }
-    const auto root = deviceRoot("export", args.front(), err);
-    if (!root) {
-        return kExitFailure;
-    }
-    OrderListExportJob job;
-    job.setDeviceRoot(*root);
-    if (!job.start(listTracks(*root))) {
-        err << "cuiyu-order export: " << toUtf8(job.errorText()) << '\n';
-        return kExitFailure;
-    }
-    out << toUtf8(job.path()) << '\n';
-    return kExitOk;
+CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
+    CLI::App* command = addRootCommand(
+        app, "save",
+        "把曲目顺序写到卡上，再列出新的曲目表\nwrite an order onto the card, then list it.\n"
+        "Without an order option the current order is kept and the tracks are renumbered.",
+        save.root);
+    const char* group = "排列方式（至多一种） / Order (one at most)";
+    CLI::Option* order =
+        command
+            ->add_option("--order", save.orderFile,
+                         "按文件中的顺序：UTF-8 文本，每行一个文件名，每首曲目恰好一次\n"
+                         "the order of a UTF-8 file, one file name a line, each track once")
+            ->type_name("FILE")
+            ->group(group);
+    CLI::Option* keywords =
+        command
+            ->add_option("--keywords", save.keywords,
+                         "按关键词分组，如 \"竹鸡，毛鸡，野鸡\"\ngrouped by keywords, as the "
+                         "window's keyword arrangement does")
+            ->type_name("TEXT")
+            ->group(group);
+    CLI::Option* sort =
+        command
+            ->add_option("--sort", save.sort,
+                         "按一列排序，默认升序\nsorted on a column, ascending unless :desc")
+            ->type_name("file|title|artist[:asc|:desc]")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return parseSortKey(text) ? std::string()
+                                              : "expected file, title or artist, with :asc or "
+                                                ":desc: " +
+                                                    text;
+                },
+                ""))
+            ->group(group);
+    order->excludes(keywords);
+    order->excludes(sort);
+    keywords->excludes(sort);
+    command
+        ->add_flag("--natural", save.natural,
+                   "数字按数值比较（1, 2, 10）\nruns of digits compare by value (1, 2, 10)")
+        ->needs(sort)
+        ->group(group);
+    command->add_flag("--clear-tags", save.clearTags,
+                      "清除MP3标签内容，写入新标题\nclear the MP3 tags and write the new titles "
+                      "(WMA: title, author, album)");
+    command->add_flag("--dry-run", save.dryRun,
+                      "只列出计划（位置、原文件名、新文件名），不做改动\nprint the plan "
+                      "(position, old name, new name) and change nothing");
+    command->add_flag("--yes", save.yes,
+                      "不经确认就保存\nsave without asking (needed without a terminal)");
+    return command;
 }
 
-const std::map<std::string, Command>& commands() {
-    static const std::map<std::string, Command> table = {
-        {"drives", drives},
-        {"list", list},
-        {"export", exportOrderList},
-    };
-    return table;
+void defineRecover(CLI::App& app, Parsed& parsed) {
+    CLI::App* command = addRootCommand(
+        app, "recover",
+        "完成或撤销一次中断的保存，并把临时文件夹中的文件移回\nfinish or undo a save that was "
+        "cut short, and move files left in the temporary folder back into the root",
+        parsed.root);
+    CLI::Option* finish = command->add_flag(
+        "--finish", parsed.finish, "完成保存（新的顺序和文件名）\nfinish it: new names, new order");
+    CLI::Option* undo = command->add_flag(
+        "--undo", parsed.undo, "撤销保存（原来的文件名和顺序）\nundo it: old names, old order");
+    finish->excludes(undo);
+}
+
+std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
+    std::string command = "cuiyu-order";
+    for (const CLI::App* sub : app->get_subcommands()) {
+        command += " " + sub->get_name();
+    }
+    return command + ": " + error.what() + "\n运行 " + command +
+           " --help 查看用法 / run it with --help for the usage.\n";
 }
 
 }  // namespace
 
+int run(const std::vector<std::string>& arguments, Console& console) {
+    CLI::App app(kDescription, "cuiyu-order");
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("cuiyu-order ") + CUIYU_VERSION,
+                         "显示版本\nprint the version");
+    app.set_help_flag("-h,--help", "显示帮助\nprint this help");
+    app.require_subcommand(1);
+    app.failure_message(failureMessage);
+
+    Parsed parsed;
+    CLI::App* drives =
+        app.add_subcommand("drives",
+                           "列出可移动磁盘的根目录，每行一个\nprint the roots of the "
+                           "removable drives, one a line");
+    CLI::App* list = addRootCommand(
+        app, "list",
+        "按播放顺序列出曲目：位置、文件名、标题、艺术家，以 TAB 分隔\nprint the tracks in the "
+        "order the player plays them: position, file name, title, artist, TAB-separated",
+        parsed.root);
+    list->add_flag("--json", parsed.json,
+                   "输出一个 JSON 数组（键 file、title、artist）\none JSON array of objects with "
+                   "the keys file, title, artist");
+    CLI::App* exportList = addRootCommand(
+        app, "export",
+        "把曲目顺序表 翠羽电媒曲目顺序表.txt 写入 ROOT 并显示其路径\nwrite the order list into "
+        "ROOT (system code page, replacing an earlier one) and print its path",
+        parsed.root);
+    CLI::App* save = defineSave(app, parsed.save);
+    defineRecover(app, parsed);
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->set_help_flag("-h,--help", "显示帮助\nprint this help");
+    }
+
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error, console.out, console.err);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    if (drives->parsed()) {
+        return drivesCommand(console);
+    }
+    if (list->parsed()) {
+        return listCommand(parsed.root, parsed.json, console);
+    }
+    if (exportList->parsed()) {
+        return exportCommand(parsed.root, console);
+    }
+    if (save->parsed()) {
+        return saveCommand(parsed.save, console);
+    }
+    const RecoverChoice choice = parsed.finish ? RecoverChoice::Finish
+                                 : parsed.undo ? RecoverChoice::Undo
+                                               : RecoverChoice::Ask;
+    return recoverCommand(parsed.root, choice, console);
+}
+
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    if (arguments.empty()) {
-        err << kUsage;
-        return kExitUsage;
-    }
-    const std::string& name = arguments.front();
-    if (name == "--help" || name == "-h") {
-        out << kUsage;
-        return kExitOk;
-    }
-    if (name == "--version") {
-        out << "cuiyu-order " << CUIYU_VERSION << '\n';
-        return kExitOk;
-    }
-    const auto found = commands().find(name);
-    if (found == commands().end()) {
-        err << "cuiyu-order: unknown command '" << name << "'\n" << kUsage;
-        return kExitUsage;
-    }
-    return found->second({arguments.begin() + 1, arguments.end()}, out, err);
+    std::istringstream noInput;
+    Console console{noInput, out, err, false, false};
+    return run(arguments, console);
 }
 
 }  // namespace cuiyu::cli

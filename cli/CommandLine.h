@@ -7,9 +7,25 @@
 
 namespace cuiyu::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+enum ExitCode {
+    kExitOk = 0,
+    kExitFailure = 1,
+    kExitUsage = 2,         // wrong arguments, or a question asked where nobody can answer it
+    kExitOrderNotKept = 3,  // save: every file has its new name, but not every one its place
+};
+
+// Where a command reads answers and writes its results, and whether a person is at it.
+struct Console {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool inputIsTerminal = false;  // questions may be asked on `in`
+    bool errorIsTerminal = false;  // a progress bar may be drawn on `err`
+};
 
 // Runs one command line (arguments without the program name) and returns the exit code.
+int run(const std::vector<std::string>& arguments, Console& console);
+// The same without a terminal: nothing is asked, no progress is drawn.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace cuiyu::cli

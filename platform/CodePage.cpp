@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,22 @@ class IconvHandle {
   private:
     iconv_t handle_;
 };
+
+// One converter per direction and code page for the thread's whole life: opening one costs
+// more than converting a tag's five fields, and a listing converts them for every track. Each
+// use starts from the initial shift state.
+IconvHandle& converter(const std::string& to, const std::string& from) {
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<IconvHandle>>
+        converters;
+    auto& handle = converters[{to, from}];
+    if (!handle) {
+        handle = std::make_unique<IconvHandle>(to, from);
+    }
+    if (handle->valid()) {
+        iconv(handle->get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return *handle;
+}
 
 std::string toUtf16Le(std::u16string_view text) {
     std::string bytes;
@@ -148,7 +166,10 @@ std::string encodeCodePage(std::u16string_view text, int codePage) {
     if (codePage == kCodePageUtf8) {
         return toUtf8(text);
     }
-    IconvHandle cd(iconvNameOfCodePage(codePage), "UTF-16LE");
+    if (text.empty()) {
+        return {};
+    }
+    IconvHandle& cd = converter(iconvNameOfCodePage(codePage), "UTF-16LE");
     if (!cd.valid()) {
         return std::string(text.size(), '?');
     }
@@ -197,7 +218,10 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     if (codePage == kCodePageUtf8) {
         return fromUtf8(bytes);
     }
-    IconvHandle cd("UTF-16LE", iconvNameOfCodePage(codePage));
+    if (bytes.empty()) {
+        return {};
+    }
+    IconvHandle& cd = converter("UTF-16LE", iconvNameOfCodePage(codePage));
     if (!cd.valid()) {
         return fromLatin1(bytes);
     }

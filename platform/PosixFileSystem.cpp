@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/ErrorText.h"
@@ -36,7 +37,8 @@ std::string nativePath(const std::u16string& path) {
 
 class PosixFileStream final : public FileStream {
   public:
-    explicit PosixFileStream(int fd) : fd_(fd) {}
+    // `openedSize`: the size the open's own check saw, or -1.
+    PosixFileStream(int fd, std::int64_t openedSize) : fd_(fd), openedSize_(openedSize) {}
     ~PosixFileStream() override { ::close(fd_); }
     PosixFileStream(const PosixFileStream&) = delete;
     PosixFileStream& operator=(const PosixFileStream&) = delete;
@@ -64,6 +66,11 @@ class PosixFileStream final : public FileStream {
     std::int64_t position() const override { return position_; }
 
     std::int64_t size() override {
+        // The first question right after the open is answered from the open's own look at the
+        // file (a listing asks once per track); later ones look again.
+        if (const std::int64_t opened = std::exchange(openedSize_, -1); opened >= 0) {
+            return opened;
+        }
         struct stat st {};
         if (::fstat(fd_, &st) != 0) {
             fail();
@@ -94,6 +101,7 @@ class PosixFileStream final : public FileStream {
     }
 
     bool write(const void* buffer, std::size_t count) override {
+        openedSize_ = -1;
         const auto* in = static_cast<const char*>(buffer);
         std::size_t done = 0;
         while (done < count) {
@@ -113,9 +121,13 @@ class PosixFileStream final : public FileStream {
         return true;
     }
 
-    bool setSize(std::int64_t newSize) override { return ::ftruncate(fd_, newSize) == 0 || fail(); }
+    bool setSize(std::int64_t newSize) override {
+        openedSize_ = -1;
+        return ::ftruncate(fd_, newSize) == 0 || fail();
+    }
 
     bool copyFrom(FileStream& source, std::int64_t count) override {
+        openedSize_ = -1;
         if (count < 0) {
             errno = EINVAL;
             return fail();
@@ -181,6 +193,7 @@ class PosixFileStream final : public FileStream {
     }
 
     int fd_;
+    std::int64_t openedSize_;
     std::int64_t position_ = 0;
 };
 
@@ -437,7 +450,7 @@ class PosixFileSystem final : public FileSystem {
             fail();
             return nullptr;
         }
-        return std::make_unique<PosixFileStream>(fd);
+        return std::make_unique<PosixFileStream>(fd, st.st_size);
     }
 
     int lastError() const override { return t_lastError; }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/CodePage.h"
+#include "platform/TailBufferedStream.h"
 #include "platform/Text.h"
 
 namespace cuiyu::id3v1 {
@@ -165,6 +166,8 @@ namespace {
 
 constexpr std::uint8_t kGenreOther = 12;
 constexpr std::int64_t kTagSize = ID3V1TAGSIZE;
+// How much of a file's end a load reads at once: the tag, the Lyrics3 trailer and a short block.
+constexpr std::size_t kLoadTailSize = 512;
 // The block's size digits and end marker, between the block's fields and the tag.
 constexpr std::int64_t kLyricsTrailerSize = 15;
 constexpr std::int64_t kFieldHeaderSize = 8;  // id and size digits
@@ -312,28 +315,28 @@ void TID3v1Tag::Clear() {
 
 int TID3v1Tag::LoadFromFile(const std::u16string& FileName, FileSystem& fs) {
     Clear();
-    if (!fs.fileExists(FileName)) {
-        return ID3V1LIBRARY_ERROR_OPENING_FILE;
+    const std::unique_ptr<FileStream> file = fs.openFile(FileName, OpenMode::Read);
+    if (!file) {
+        // Asked only now: a listing opens every track, and the question costs a call each.
+        return fs.fileExists(FileName) ? ID3V1LIBRARY_ERROR : ID3V1LIBRARY_ERROR_OPENING_FILE;
     }
-    const std::unique_ptr<FileStream> stream = fs.openFile(FileName, OpenMode::Read);
-    if (!stream) {
-        return ID3V1LIBRARY_ERROR;
-    }
+    // The tag, the Lyrics3 trailer and a usual Lyrics3 block come from one read.
+    cuiyu::TailBufferedStream stream(*file, kLoadTailSize);
     int result = ID3V1LIBRARY_ERROR;
-    const std::int64_t size = stream->size();
+    const std::int64_t size = stream.size();
     if (size < 0) {
         return ID3V1LIBRARY_ERROR;
     }
     if (size >= kTagSize) {
-        if (!stream->seek(size - kTagSize, SeekOrigin::Begin)) {
+        if (!stream.seek(size - kTagSize, SeekOrigin::Begin)) {
             return ID3V1LIBRARY_ERROR;
         }
-        result = LoadFromStream(*stream);
+        result = LoadFromStream(stream);
     }
     if (result == ID3V1LIBRARY_SUCCESS) {
         this->FileName = FileName;
     }
-    if (readLyricsBlock(*stream) == LyricsBlockRead::Failed) {
+    if (readLyricsBlock(stream) == LyricsBlockRead::Failed) {
         return ID3V1LIBRARY_ERROR;
     }
     return result;

@@ -1,0 +1,258 @@
+// cuiyu-order's two costly commands against the least a program could do for the same result,
+// one after the other in one run, with the ratios printed at the end:
+//   list of 1,000 and 10,000 MP3 files against reading the folder and each file's last 128 bytes
+//   (target: at most 1.5 times as long);
+//   the save job over 1,000 files against the bare loop of its renames, into the temporary folder
+//   and back (target: at most 1.3 times as long), on the in-memory FAT model of the tests (slot
+//   directories, a Linux driver's placement), where the order holds and the job's own work shows,
+//   and on the folder, where tmpfs keeps no order, so that the job's repair tries its utmost.
+//
+//   cuiyu_order_bench [benchmark flags] [folder]   (default: /dev/shm, a tmpfs)
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "orderwriter/SaveJob.h"
+#include "platform/CodePage.h"
+#include "platform/Text.h"
+#include "tests/support/MemoryFileSystem.h"
+#include "tracklist/Listing.h"
+#include "tracklist/TagReader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_folder;
+
+fs::path cardOf(int files) {
+    return g_folder / ("cuiyu-bench-card-" + std::to_string(files));
+}
+
+// `files` MP3 files of 4 KiB audio each with an ID3v1 tag whose title and artist are Chinese.
+void makeCard(int files) {
+    const fs::path card = cardOf(files);
+    fs::remove_all(card);
+    fs::create_directories(card);
+    const std::string audio(4096, '\x55');
+    for (int i = 0; i < files; ++i) {
+        std::string tag = "TAG";
+        const auto field = [&tag](const std::string& text, std::size_t size) {
+            tag += text.substr(0, size) + std::string(size - std::min(size, text.size()), '\0');
+        };
+        field(cuiyu::ansiEncode(u"竹鸡叫声" + cuiyu::toText(i)), 30);
+        field(cuiyu::ansiEncode(u"山野录音"), 30);
+        field("", 30);
+        field("2024", 4);
+        field("", 30);
+        tag += '\x0C';
+        std::ofstream(card / ("竹鸡" + std::to_string(i) + ".mp3"), std::ios::binary)
+            << audio << tag;
+    }
+}
+
+void BM_List(benchmark::State& state) {
+    const std::string card = cardOf(static_cast<int>(state.range(0))).string();
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (cuiyu::cli::run({"list", card}, out, err) != 0) {
+            state.SkipWithError("list failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The least a listing must do: read the folder, and each file's last 128 bytes.
+void BM_ReadFolderAndTails(benchmark::State& state) {
+    const std::string card = cardOf(static_cast<int>(state.range(0))).string() + "/";
+    for (auto _ : state) {
+        DIR* dir = ::opendir(card.c_str());
+        std::size_t bytes = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            const int fd = ::open((card + entry->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            char tail[128];
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 128) {
+                bytes += static_cast<std::size_t>(::pread(fd, tail, sizeof tail, st.st_size - 128));
+            }
+            ::close(fd);
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Each save gives the files the names they already have (the sequence number replaces the
+// leading one), so the card stays the same from one iteration to the next.
+void BM_SaveJob(benchmark::State& state) {
+    const std::u16string root =
+        cuiyu::fromUtf8(cardOf(static_cast<int>(state.range(0))).string() + "/");
+    for (auto _ : state) {
+        state.PauseTiming();
+        cuiyu::TrackList list;
+        cuiyu::OwnTagReader tags;
+        cuiyu::filelists(root, list, tags);
+        cuiyu::SaveJob job;
+        job.setDeviceRoot(root);
+        job.setRows(list.rows());
+        state.ResumeTiming();
+        if (!job.start() && job.report().outcome != cuiyu::SaveOutcome::OrderNotKept) {
+            state.SkipWithError(cuiyu::toUtf8(job.report().message).c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The renames a save cannot do without: every file into the temporary folder and back.
+void BM_RenameLoop(benchmark::State& state) {
+    const fs::path card = cardOf(static_cast<int>(state.range(0)));
+    const std::string root = card.string() + "/";
+    const std::string temporary = root + "cytempfile/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(root.c_str());
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.' && entry->d_type == DT_REG) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+        state.ResumeTiming();
+        ::mkdir(temporary.c_str(), 0777);
+        for (const auto& name : names) {
+            ::rename((root + name).c_str(), (temporary + name).c_str());
+        }
+        for (const auto& name : names) {
+            ::rename((temporary + name).c_str(), (root + name).c_str());
+        }
+        ::rmdir(temporary.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same two on the in-memory FAT model.
+const std::u16string kModelRoot = u"/card/";
+
+void fillModel(cuiyu::test::MemoryFileSystem& fs, int files) {
+    for (int i = 0; i < files; ++i) {
+        fs.addFile(kModelRoot + u"竹鸡" + cuiyu::toText(i) + u".mp3", "audio");
+    }
+}
+
+void BM_SaveJobOnFatModel(benchmark::State& state) {
+    cuiyu::test::MemoryFileSystem fs;
+    fillModel(fs, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        cuiyu::TrackList list;
+        cuiyu::OwnTagReader tags(fs);
+        cuiyu::filelists(kModelRoot, list, tags, fs);
+        cuiyu::SaveJob job(fs);
+        job.setDeviceRoot(kModelRoot);
+        job.setRows(list.rows());
+        state.ResumeTiming();
+        if (!job.start()) {
+            state.SkipWithError(cuiyu::toUtf8(job.report().message).c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RenameLoopOnFatModel(benchmark::State& state) {
+    cuiyu::test::MemoryFileSystem fs;
+    fillModel(fs, static_cast<int>(state.range(0)));
+    const std::u16string temporary = kModelRoot + u"cytempfile/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::u16string> names =
+            fs.findFiles(kModelRoot).value_or(std::vector<std::u16string>{});
+        state.ResumeTiming();
+        fs.createFolder(temporary);
+        for (const auto& name : names) {
+            fs.moveFile(kModelRoot + name, temporary + name);
+        }
+        for (const auto& name : names) {
+            fs.moveFile(temporary + name, kModelRoot + name);
+        }
+        fs.removeFolder(temporary);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_List)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFolderAndTails)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJobOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameLoopOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJob)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Shows the usual table and keeps each run's real and CPU time per iteration for the ratios. On a
+// machine that others share the real times wander; the CPU times (system time included, which
+// is most of these commands) hold better.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (!run.error_occurred) {
+                seconds[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            }
+        }
+    }
+    std::map<std::string, std::pair<double, double>> seconds;
+};
+
+void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& least,
+                const char* target) {
+    const auto a = reporter.seconds.find(ours);
+    const auto b = reporter.seconds.find(least);
+    if (a == reporter.seconds.end() || b == reporter.seconds.end()) {
+        std::printf("%s / %s: not available\n", ours.c_str(), least.c_str());
+        return;
+    }
+    std::printf("%s / %s = %.2f real, %.2f CPU (target <= %s)\n", ours.c_str(), least.c_str(),
+                a->second.first / b->second.first, a->second.second / b->second.second, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    g_folder = argc > 1 ? fs::path(argv[1]) : fs::path("/dev/shm");
+    for (const int files : {1000, 10000}) {
+        makeCard(files);
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const int files : {1000, 10000}) {
+        fs::remove_all(cardOf(files));
+    }
+    std::printf("folder: %s\n", g_folder.string().c_str());
+    printRatio(reporter, "BM_List/1000", "BM_ReadFolderAndTails/1000", "1.5");
+    printRatio(reporter, "BM_List/10000", "BM_ReadFolderAndTails/10000", "1.5");
+    printRatio(reporter, "BM_SaveJobOnFatModel/1000", "BM_RenameLoopOnFatModel/1000", "1.3");
+    printRatio(reporter, "BM_SaveJob/1000", "BM_RenameLoop/1000", "1.3; tmpfs keeps no order");
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "cli/Card.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "orderwriter/Recovery.h"
+#include "platform/Text.h"
+#include "tracklist/DriveDetection.h"
+#include "tracklist/Listing.h"
+#include "tracklist/TagReader.h"
+
+namespace cuiyu::cli {
+
+std::string tsvField(const std::u16string& text) {
+    std::string field = toUtf8(text);
+    for (char& c : field) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return field;
+}
+
+std::optional<std::u16string> deviceRoot(std::string_view command, const std::string& folder,
+                                         Console& console) {
+    const DeviceRootChoice choice = deviceRootFromFolder(pathFromBytes(folder));
+    if (!choice.ok) {
+        printError(command, choice.message, console);
+        return std::nullopt;
+    }
+    return choice.deviceRoot;
+}
+
+bool noUnfinishedSave(std::string_view command, const std::u16string& root,
+                      const std::string& folder, Console& console) {
+    if (!hasUnfinishedSave(root)) {
+        return true;
+    }
+    printError(command,
+               u"这张卡上有一次没有完成的保存，请先运行 cuiyu-order recover " + fromUtf8(folder) +
+                   u" 完成或撤销它。",
+               console);
+    return false;
+}
+
+TrackList listTracks(const std::u16string& root) {
+    TrackList list;
+    OwnTagReader tags;
+    filelists(root, list, tags);
+    return list;
+}
+
+void printListing(const TrackList& tracks, bool json, std::ostream& out) {
+    if (json) {
+        auto array = nlohmann::ordered_json::array();
+        for (const auto& row : tracks.rows()) {
+            array.push_back({{"file", toUtf8(row.caption)},
+                             {"title", toUtf8(row.title)},
+                             {"artist", toUtf8(row.artist)}});
+        }
+        out << array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
+    std::size_t position = 0;
+    for (const auto& row : tracks.rows()) {
+        out << ++position << '\t' << tsvField(row.caption) << '\t' << tsvField(row.title) << '\t'
+            << tsvField(row.artist) << '\n';
+    }
+}
+
+void printError(std::string_view command, std::u16string_view message, Console& console) {
+    console.err << "cuiyu-order " << command << ": " << toUtf8(message) << '\n';
+}
+
+}  // namespace cuiyu::cli

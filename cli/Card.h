@@ -1,0 +1,36 @@
+#pragma once
+// What the commands that read a card share: the device root a typed folder names, the fresh
+// listing, the refusal while a save is unfinished, and the listing's printed forms.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/CommandLine.h"
+#include "tracklist/TrackList.h"
+
+namespace cuiyu::cli {
+
+// The folder as a device root, by the rule the read button applies to a typed folder; nullopt
+// (the reason on the error stream) when it names no folder.
+std::optional<std::u16string> deviceRoot(std::string_view command, const std::string& folder,
+                                         Console& console);
+
+// False, with the user told to run the recovery, when the card holds an unfinished save.
+bool noUnfinishedSave(std::string_view command, const std::u16string& root,
+                      const std::string& folder, Console& console);
+
+TrackList listTracks(const std::u16string& root);
+
+// A TAB-separated field: TABs and line breaks become blanks, so it stays on its line and in its
+// column.
+std::string tsvField(const std::u16string& text);
+
+// One line per row: position (from 1), file name, title, artist, TAB-separated; or one JSON
+// array of objects with the keys file, title and artist.
+void printListing(const TrackList& tracks, bool json, std::ostream& out);
+
+// "cuiyu-order COMMAND: " before a message of the core.
+void printError(std::string_view command, std::u16string_view message, Console& console);
+
+}  // namespace cuiyu::cli

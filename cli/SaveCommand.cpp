@@ -1,0 +1,177 @@
+// save: the list in the order asked for, written onto the card by the save job.
+
+#include <ostream>
+
+#include "cli/Card.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "orderwriter/SaveJob.h"
+#include "platform/Text.h"
+#include "tracklist/KeywordArrangement.h"
+#include "tracklist/NaturalSort.h"
+#include "tracklist/OrderFromNames.h"
+#include "tracklist/TagReader.h"
+
+namespace cuiyu::cli {
+
+namespace {
+
+// The whole file, or nullopt with the reason told.
+std::optional<std::string> readOrderFile(const std::string& path, Console& console) {
+    FileSystem& fs = nativeFileSystem();
+    const auto stream = fs.openFile(fromUtf8(path), OpenMode::Read);
+    const std::int64_t size = stream ? stream->size() : -1;
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
+    if (!stream || size < 0 || !stream->readExact(bytes.data(), bytes.size())) {
+        printError(
+            "save",
+            u"无法读取顺序文件 " + fromUtf8(path) + u"（" + fs.errorText(fs.lastError()) + u"）",
+            console);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Puts the listed rows in the order the options ask for. Returns an exit code other than
+// kExitOk when it cannot, having told why; the card is untouched either way.
+int arrange(const SaveOptions& options, const std::u16string& root, TrackList& list,
+            Console& console) {
+    if (options.orderFile) {
+        const auto text = readOrderFile(*options.orderFile, console);
+        if (!text) {
+            return kExitFailure;
+        }
+        OrderFromNamesResult ordered = orderFromNames(list.rows(), *text);
+        if (!ordered.ok) {
+            printError("save", ordered.message, console);
+            return kExitFailure;
+        }
+        list.clear();
+        for (auto& row : ordered.rows) {
+            list.append(std::move(row));
+        }
+    } else if (options.keywords) {
+        OwnTagReader tags;
+        KeywordArrangementJob job(tags);
+        job.setKeywordText(fromUtf8(*options.keywords));
+        job.setDeviceRoot(root);
+        if (!job.start(list)) {
+            printError("save", job.errorText(), console);
+            return kExitUsage;
+        }
+    } else if (options.sort) {
+        const SortKey key = parseSortKey(*options.sort).value_or(SortKey{});
+        if (options.natural) {
+            sortNaturally(list, key.column, key.ascending);
+        } else {
+            bool ascending = key.ascending;
+            list.sortByColumn(key.column, ascending);
+        }
+    }
+    return kExitOk;
+}
+
+// Nothing changes: one line per row, position, old name and new name (empty for a row whose
+// file an earlier row takes).
+void printPlan(const SaveJob& job, std::ostream& out) {
+    for (const PlannedTrack& track : job.plan()) {
+        out << track.position << '\t' << tsvField(track.row.caption) << '\t'
+            << (track.repeated ? std::string() : tsvField(track.newfile)) << '\n';
+    }
+}
+
+bool confirmed(const SaveOptions& options, Console& console, int& code) {
+    if (options.yes) {
+        return true;
+    }
+    if (!console.inputIsTerminal) {
+        printError("save", u"没有终端可以确认保存；要不经确认就保存，请加上 --yes。", console);
+        code = kExitUsage;
+        return false;
+    }
+    if (ask(console, toUtf8(kSaveConfirmationText) + " [y/N] ", "yn") != 'y') {
+        printError("save", u"已取消，内存卡上没有任何改动。", console);
+        code = kExitFailure;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<SortKey> parseSortKey(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const std::string_view column = text.substr(0, colon);
+    SortKey key;
+    if (column == "file") {
+        key.column = 0;
+    } else if (column == "title") {
+        key.column = 1;
+    } else if (column == "artist") {
+        key.column = 2;
+    } else {
+        return std::nullopt;
+    }
+    if (colon != std::string_view::npos) {
+        const std::string_view direction = text.substr(colon + 1);
+        if (direction == "desc") {
+            key.ascending = false;
+        } else if (direction != "asc") {
+            return std::nullopt;
+        }
+    }
+    return key;
+}
+
+int saveCommand(const SaveOptions& options, Console& console) {
+    const auto root = deviceRoot("save", options.root, console);
+    if (!root || !noUnfinishedSave("save", *root, options.root, console)) {
+        return kExitFailure;
+    }
+    TrackList list = listTracks(*root);
+    if (const int code = arrange(options, *root, list, console); code != kExitOk) {
+        return code;
+    }
+    SaveJob job;
+    job.setDeviceRoot(*root);
+    job.setRows(list.rows());
+    job.setClearTags(options.clearTags);
+    if (options.dryRun) {
+        printPlan(job, console.out);
+        return kExitOk;
+    }
+    if (int code = kExitOk; !confirmed(options, console, code)) {
+        return code;
+    }
+    SaveOutcome outcome = SaveOutcome::Refused;
+    {
+        ProgressBar bar(console);
+        job.setProgressCallback([&bar](int done, int total) { bar.show(done, total); });
+        outcome = job.start() ? SaveOutcome::Verified : job.report().outcome;
+    }
+    const SaveReport& report = job.report();
+    switch (outcome) {
+        case SaveOutcome::Verified:
+            if (!report.missing.empty()) {
+                printError("save", report.message, console);
+            }
+            printListing(listTracks(*root), false, console.out);
+            return kExitOk;
+        case SaveOutcome::OrderNotKept:
+            printListing(listTracks(*root), false, console.out);
+            printError("save", report.message, console);
+            return kExitOrderNotKept;
+        case SaveOutcome::Failed:
+            printError("save",
+                       report.message + u"\n请运行 cuiyu-order recover " + fromUtf8(options.root) +
+                           u" 完成或撤销这次保存。",
+                       console);
+            return kExitFailure;
+        case SaveOutcome::Refused:
+            break;
+    }
+    printError("save", report.message, console);
+    return kExitFailure;
+}
+
+}  // namespace cuiyu::cli

@@ -1,0 +1,377 @@
+// save and recover through the command line on temporary folders: every refusal leaves the card
+// as it was, and the questions are asked only where a person can answer them. (The order a save
+// leaves on a real FAT volume is the FAT test's business: ext4 keeps no entry order.)
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "cli/CommandLine.h"
+#include "orderwriter/Journal.h"
+#include "orderwriter/SaveJob.h"
+#include "platform/Text.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace cuiyu::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// `answers` is what the person types; with nullopt there is no terminal.
+Outcome runCli(const std::vector<std::string>& arguments,
+               std::optional<std::string> answers = std::nullopt) {
+    std::istringstream in(answers.value_or(""));
+    std::ostringstream out, err;
+    Console console{in, out, err, answers.has_value(), false};
+    const int code = run(arguments, console);
+    return {code, out.str(), err.str()};
+}
+
+// Every entry under `folder`, in directory order, with each file's bytes: what "nothing on the
+// card changed" means.
+std::vector<std::string> snapshot(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            entries.push_back(name + "/");
+            for (const auto& inside : snapshot(entry.path())) {
+                entries.push_back(name + "/" + inside);
+            }
+        } else {
+            entries.push_back(name + "=" + test::readBytes(entry.path()));
+        }
+    }
+    return entries;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A folder nobody may write into, root included (root ignores the permission bits, not the
+// immutable flag); undone when the object goes.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
+        ::chmod(folder_.c_str(), 0555);
+        if (::geteuid() == 0) {
+            immutable_ = setImmutable(true);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            setImmutable(false);
+        }
+        ::chmod(folder_.c_str(), 0755);
+    }
+    bool effective() const { return ::geteuid() != 0 || immutable_; }
+
+  private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    fs::path folder_;
+    bool immutable_ = false;
+};
+
+void fillCard(const fs::path& card) {
+    for (const char* name : {"b.mp3", "a.wav", "c.wma"}) {
+        test::writeBytes(card / name, std::string("audio of ") + name);
+    }
+}
+
+// A save cut short after pass 1 took b.mp3 (list position 2) into the temporary folder.
+void leaveUnfinishedSave(const fs::path& card) {
+    Journal journal;
+    journal.tracks = {{1, 1, u"a.wav", u"1a.wav"}, {2, 0, u"b.mp3", u"2b.mp3"}};
+    const fs::path temporary = card / toUtf8(kTemporaryFolderName);
+    fs::create_directory(temporary);
+    ASSERT_TRUE(writeJournal(nativeFileSystem(), fromUtf8(temporary.string()), journal));
+    fs::rename(card / "b.mp3", temporary / toUtf8(scratchName(1)));
+}
+
+class SaveRecoverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fillCard(card.path());
+        root = card.path().string();
+    }
+
+    test::TempDir card;
+    std::string root;
+    test::TempDir elsewhere;  // order files live outside the card
+};
+
+TEST_F(SaveRecoverTest, RefusalsTellWhyExitWithTheirCodeAndChangeNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // "ROOT" and "ORDER" stand for the card and file
+        int code;
+        std::string message;  // part of the standard error
+        void (*arrange)(const fs::path& card) = nullptr;
+        std::string orderFile = {};
+    };
+    const Case cases[] = {
+        {"save without ROOT", {"save"}, kExitUsage, "ROOT"},
+        {"two order options",
+         {"save", "ROOT", "--sort", "title", "--keywords", "竹鸡"},
+         kExitUsage,
+         "excludes"},
+        {"order file and sort",
+         {"save", "ROOT", "--order", "ORDER", "--sort", "file"},
+         kExitUsage,
+         "excludes"},
+        {"natural without sort", {"save", "ROOT", "--natural", "--yes"}, kExitUsage, "--sort"},
+        {"unknown column", {"save", "ROOT", "--sort", "size", "--yes"}, kExitUsage, "size"},
+        {"unknown direction", {"save", "ROOT", "--sort", "title:up"}, kExitUsage, "title:up"},
+        {"unknown option", {"save", "ROOT", "--force"}, kExitUsage, "--force"},
+        {"two roots", {"save", "ROOT", "ROOT"}, kExitUsage, "save --help"},
+        {"finish and undo", {"recover", "ROOT", "--finish", "--undo"}, kExitUsage, "excludes"},
+        {"recover without ROOT", {"recover"}, kExitUsage, "ROOT"},
+        {"no terminal, no --yes", {"save", "ROOT"}, kExitUsage, "--yes"},
+        {"no keywords",
+         {"save", "ROOT", "--keywords", "", "--yes"},
+         kExitUsage,
+         "您还没有填写要排序的关键词！"},
+        {"no such ROOT", {"save", "ROOT/no-card", "--yes"}, kExitFailure, "不存在"},
+        {"no such ROOT to recover", {"recover", "ROOT/no-card"}, kExitFailure, "不存在"},
+        {"no such order file",
+         {"save", "ROOT", "--order", "ORDER.missing", "--yes"},
+         kExitFailure,
+         "无法读取顺序文件"},
+        {"unknown, repeated and missing names",
+         {"save", "ROOT", "--order", "ORDER", "--yes"},
+         kExitFailure,
+         "第2行：B.MP3",
+         {},
+         "c.wma\nB.MP3\nc.wma\n"},
+        {"repeated name",
+         {"save", "ROOT", "--order", "ORDER", "--yes"},
+         kExitFailure,
+         "第4行：c.wma",
+         {},
+         "c.wma\nb.mp3\na.wav\nc.wma\n"},
+        {"missing name",
+         {"save", "ROOT", "--order", "ORDER", "--dry-run"},
+         kExitFailure,
+         "a.wav",
+         {},
+         "c.wma\nb.mp3\n"},
+        {"cytempfile is a file",
+         {"save", "ROOT", "--yes"},
+         kExitFailure,
+         "cytempfile",
+         [](const fs::path& card) { test::writeBytes(card / "cytempfile", "x"); }},
+        {"list with an unfinished save",
+         {"list", "ROOT"},
+         kExitFailure,
+         "cuiyu-order recover ROOT",
+         leaveUnfinishedSave},
+        {"save with an unfinished save",
+         {"save", "ROOT", "--yes"},
+         kExitFailure,
+         "cuiyu-order recover ROOT",
+         leaveUnfinishedSave},
+        {"dry run with an unfinished save",
+         {"save", "ROOT", "--dry-run"},
+         kExitFailure,
+         "完成或撤销",
+         leaveUnfinishedSave},
+        {"recover with nobody to choose",
+         {"recover", "ROOT"},
+         kExitUsage,
+         "--finish",
+         leaveUnfinishedSave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir caseCard;  // each case on a card of its own
+        fillCard(caseCard.path());
+        const std::string root = caseCard.path().string();
+        if (c.arrange) {
+            c.arrange(caseCard.path());
+        }
+        const fs::path orderFile = elsewhere.file("order.txt");
+        fs::remove(orderFile);
+        if (!c.orderFile.empty()) {
+            test::writeBytes(orderFile, c.orderFile);
+        }
+        std::vector<std::string> arguments;
+        for (std::string argument : c.arguments) {
+            if (argument.rfind("ROOT", 0) == 0) {
+                argument.replace(0, 4, root);
+            } else if (argument.rfind("ORDER", 0) == 0) {
+                argument.replace(0, 5, orderFile.string());
+            }
+            arguments.push_back(argument);
+        }
+        std::string expectedMessage = c.message;
+        if (const auto at = expectedMessage.find("ROOT"); at != std::string::npos && at > 0) {
+            expectedMessage.replace(at, 4, root);
+        }
+        const auto before = snapshot(caseCard.path());
+        const Outcome outcome = runCli(arguments);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        EXPECT_NE(outcome.err.find(expectedMessage), std::string::npos) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+        EXPECT_EQ(snapshot(caseCard.path()), before);
+    }
+}
+
+TEST_F(SaveRecoverTest, AReadOnlyCardIsRefusedUnchanged) {
+    const auto before = snapshot(card.path());
+    Outcome outcome;
+    {
+        ReadOnlyFolder readOnly(card.path());
+        if (!readOnly.effective()) {
+            GTEST_SKIP() << "this file system cannot make a folder read-only for root";
+        }
+        outcome = runCli({"save", root, "--yes", "--clear-tags"});
+    }
+    EXPECT_EQ(outcome.code, kExitFailure);
+    EXPECT_NE(outcome.err.find(toUtf8(kTemporaryFolderFailedText)), std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(outcome.out.empty());
+    EXPECT_EQ(snapshot(card.path()), before);
+}
+
+TEST_F(SaveRecoverTest, DryRunPrintsThePlanInTheOrderAskedForAndChangesNothing) {
+    test::writeBytes(elsewhere.file("order.txt"), "c.wma\r\n\r\na.wav\r\nb.mp3\r\n");
+    const auto before = snapshot(card.path());
+    const Outcome outcome =
+        runCli({"save", root, "--order", elsewhere.file("order.txt").string(), "--dry-run"});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+    EXPECT_EQ(outcome.out, "1\tc.wma\t1c.wma\n2\ta.wav\t2a.wav\n3\tb.mp3\t3b.mp3\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(snapshot(card.path()), before);
+
+    // The sorts, both ways, and the natural one.
+    for (const char* name : {"10.wav", "9.wav"}) {
+        test::writeBytes(card.file(name), "audio");
+    }
+    const auto plannedOrder = [this](const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"save", root, "--dry-run"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome planned = runCli(arguments);
+        EXPECT_EQ(planned.code, kExitOk) << planned.err;
+        std::vector<std::string> old;
+        std::istringstream lines(planned.out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto first = line.find('\t');
+            old.push_back(line.substr(first + 1, line.find('\t', first + 1) - first - 1));
+        }
+        return old;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(plannedOrder({"--sort", "file"}),
+              (Names{"10.wav", "9.wav", "a.wav", "b.mp3", "c.wma"}));
+    EXPECT_EQ(plannedOrder({"--sort", "file:desc"}),
+              (Names{"c.wma", "b.mp3", "a.wav", "9.wav", "10.wav"}));
+    EXPECT_EQ(plannedOrder({"--sort", "file:asc", "--natural"}),
+              (Names{"9.wav", "10.wav", "a.wav", "b.mp3", "c.wma"}));
+}
+
+TEST_F(SaveRecoverTest, TheConfirmationDecidesAtATerminal) {
+    const auto before = snapshot(card.path());
+    for (const char* answer : {"n\n", "\n", "", "maybe\n"}) {
+        const Outcome outcome = runCli({"save", root}, answer);
+        EXPECT_EQ(outcome.code, kExitFailure) << answer;
+        EXPECT_NE(outcome.err.find(toUtf8(kSaveConfirmationText)), std::string::npos);
+        EXPECT_NE(outcome.err.find("已取消"), std::string::npos);
+        EXPECT_EQ(snapshot(card.path()), before);
+    }
+    // The names follow the listing's order, which is the folder's.
+    std::set<std::string> expected;
+    std::istringstream listed(runCli({"list", root}).out);
+    for (std::string line; std::getline(listed, line);) {
+        const auto tab = line.find('\t');
+        expected.insert(line.substr(0, tab) +
+                        line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    const Outcome outcome = runCli({"save", root}, "y\n");
+    EXPECT_TRUE(outcome.code == kExitOk || outcome.code == kExitOrderNotKept) << outcome.err;
+    EXPECT_EQ(namesIn(card.path()), expected);
+}
+
+TEST_F(SaveRecoverTest, ProgressIsDrawnInPlaceOnlyOnATerminal) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console terminal{in, out, err, false, true};
+    const int code = run({"save", root, "--yes"}, terminal);
+    EXPECT_TRUE(code == kExitOk || code == kExitOrderNotKept) << err.str();
+    // Three tracks: six steps, each bar redrawn over the last, and a line end after the last.
+    const std::string bars = err.str().substr(0, err.str().find('\n') + 1);
+    EXPECT_EQ(bars.rfind("\r[", 0), 0u) << bars;
+    EXPECT_NE(bars.find("] 1/6 16%"), std::string::npos) << bars;
+    EXPECT_NE(bars.find("\r[##############################] 6/6 100%\n"), std::string::npos)
+        << bars;
+    EXPECT_EQ(bars.find('\n'), bars.size() - 1);
+
+    // Without a terminal, the error stream holds nothing but messages.
+    const Outcome quiet = runCli({"save", root, "--yes"});
+    EXPECT_EQ(quiet.err.find('\r'), std::string::npos) << quiet.err;
+}
+
+TEST_F(SaveRecoverTest, RecoverFinishesOrUndoesAndSaysWhenThereIsNothing) {
+    Outcome outcome = runCli({"recover", root});
+    EXPECT_EQ(outcome.code, kExitOk);
+    EXPECT_EQ(outcome.out, "没有需要恢复的内容\n");
+
+    leaveUnfinishedSave(card.path());
+    outcome = runCli({"recover", root}, "x\n");  // no choice made: nothing happens
+    EXPECT_EQ(outcome.code, kExitFailure);
+    EXPECT_TRUE(fs::exists(card.file("cytempfile")));
+
+    outcome = runCli({"recover", root}, "u\n");
+    EXPECT_EQ(outcome.code == kExitOk || outcome.code == kExitOrderNotKept, true) << outcome.err;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"a.wav", "b.mp3", "c.wma"}));
+    EXPECT_EQ(test::readBytes(card.file("b.mp3")), "audio of b.mp3");
+
+    leaveUnfinishedSave(card.path());
+    outcome = runCli({"recover", root, "--finish"});
+    EXPECT_EQ(outcome.code == kExitOk || outcome.code == kExitOrderNotKept, true) << outcome.err;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"1a.wav", "2b.mp3", "c.wma"}));
+    EXPECT_EQ(test::readBytes(card.file("2b.mp3")), "audio of b.mp3");
+    EXPECT_NE(outcome.out.find("完成"), std::string::npos) << outcome.out;
+
+    // A file another program left in the temporary folder goes back without a question.
+    fs::create_directory(card.file("cytempfile"));
+    test::writeBytes(card.file("cytempfile") / "left.mp3", "left");
+    outcome = runCli({"recover", root});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+    EXPECT_EQ(test::readBytes(card.file("left.mp3")), "left");
+    EXPECT_FALSE(fs::exists(card.file("cytempfile")));
+}
+
+}  // namespace
+}  // namespace cuiyu::cli
