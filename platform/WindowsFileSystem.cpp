@@ -172,26 +172,16 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
-        std::u16string pattern = folder;
-        if (!pattern.empty() && pattern.back() != u'\\' && pattern.back() != u'/') {
-            pattern += u'\\';
-        }
-        pattern += u"*.*";
-        WIN32_FIND_DATAW data{};
-        HANDLE search = FindFirstFileW(wide(pattern), &data);
-        if (search == INVALID_HANDLE_VALUE) {
-            fail();
+        auto entries = listFolder(folder);
+        if (!entries) {
             return std::nullopt;
         }
-        constexpr DWORD kSkipped =
-            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
         std::vector<std::u16string> names;
-        do {
-            if ((data.dwFileAttributes & kSkipped) == 0) {
-                names.emplace_back(reinterpret_cast<const char16_t*>(data.cFileName));
+        for (auto& entry : *entries) {
+            if (entry.kind == EntryKind::File && !entry.hidden) {
+                names.push_back(std::move(entry.name));
             }
-        } while (FindNextFileW(search, &data));
-        FindClose(search);
+        }
         if (names.empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             fail();

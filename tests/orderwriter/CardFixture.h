@@ -3,6 +3,8 @@
 // own (found again wherever a save left them, under any name, tags rewritten or not), and
 // entries that stay in the root between them.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -132,6 +134,29 @@ class Card {
         return names;
     }
 };
+
+// Every track's bytes are in exactly one file of the root or the temporary folder.
+inline void expectEveryTrackOnce(const Card& card, const std::string& when) {
+    const auto found = card.whereabouts();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(found[i].has_value()) << when << ": " << toUtf8(card.tracks[i].name) << " lost";
+    }
+}
+
+// The audio of an MP3 worked out from its bytes alone: without an ID3v2 tag at the start, and
+// without what follows the first APEv2 preamble or an ID3v1 tag at the end.
+inline std::string audioOf(std::string bytes) {
+    if (bytes.starts_with("ID3") && bytes.size() >= 10) {
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) & 0x7f; };
+        bytes.erase(0, 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9)));
+    }
+    if (const std::size_t ape = bytes.find("APETAGEX"); ape != std::string::npos) {
+        bytes.resize(ape);
+    } else if (bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0) {
+        bytes.resize(bytes.size() - 128);
+    }
+    return bytes;
+}
 
 // The new names of the rows in list order (what the root must hold after a save).
 inline std::vector<std::u16string> newNames(const std::vector<TrackRow>& rows) {

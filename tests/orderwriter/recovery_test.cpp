@@ -54,14 +54,6 @@ RecoveryReport recover(Card& card, RecoveryMode mode) {
     return job.report();
 }
 
-void expectEveryTrackOnce(const Card& card, const std::string& where) {
-    const auto found = card.whereabouts();
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_TRUE(found[i].has_value())
-            << where << ": " << toUtf8(card.tracks[i].name) << " lost";
-    }
-}
-
 // For every point where a save can be stopped (a call that fails, or the card pulled after a
 // call), every file is still on the card, and recovery puts every track in its place.
 TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {

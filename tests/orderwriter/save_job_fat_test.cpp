@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/LocalTime.h"
 #include "platform/Text.h"
+#include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FatVolume.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -175,21 +176,6 @@ class GbkStringHandler final : public TagLib::ID3v1::StringHandler {
     }
 };
 
-// The audio of an MP3 worked out from its bytes alone: without an ID3v2 tag at the start, and
-// without what follows the first APEv2 preamble or an ID3v1 tag at the end.
-std::string audioOf(std::string bytes) {
-    if (bytes.starts_with("ID3")) {
-        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) & 0x7f; };
-        bytes.erase(0, 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9)));
-    }
-    if (const std::size_t ape = bytes.find("APETAGEX"); ape != std::string::npos) {
-        bytes.resize(ape);
-    } else if (bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0) {
-        bytes.resize(bytes.size() - 128);
-    }
-    return bytes;
-}
-
 std::string audioHash(const fs::path& file) {
     return runCommand("ffmpeg -nostdin -v error -i " + quoted(file) + " -map 0:a -f hash -");
 }
@@ -223,8 +209,9 @@ TEST_F(SaveJobFatTest, StampedTracksCarryOneFreshTagAndTheSameAudio) {
     std::map<std::string, std::string> audioBefore;
     for (const auto& row : rows) {
         const fs::path file = volume->hostPath("tags/" + toUtf8(row.caption));
-        audioBefore[toUtf8(row.caption)] =
-            asciiLower(row.caption).ends_with(u".mp3") ? audioOf(readBytes(file)) : audioHash(file);
+        audioBefore[toUtf8(row.caption)] = asciiLower(row.caption).ends_with(u".mp3")
+                                               ? test::audioOf(readBytes(file))
+                                               : audioHash(file);
     }
     const std::string wmaGenre = ffprobeTag(volume->hostPath("tags/画眉.wma"), "genre");
     ASSERT_EQ(wmaGenre, "自然音");

@@ -54,13 +54,6 @@ SaveJob saveJob(FileSystem& fs, const std::vector<TrackRow>& rows, bool clearTag
     return job;
 }
 
-void expectEveryTrackOnce(const Card& card) {
-    const auto where = card.whereabouts();
-    for (std::size_t i = 0; i < where.size(); ++i) {
-        EXPECT_TRUE(where[i].has_value()) << "track " << toUtf8(card.tracks[i].name) << " lost";
-    }
-}
-
 class SaveOnEveryRule : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
@@ -91,7 +84,7 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         std::cout << describe(GetParam()) << ", save " << round + 1 << ": " << card.fs.calls().moves
                   << " moves so far, repair moves " << report.repairMoves << ", placeholders "
                   << report.placeholders << "\n  " << card.fs.slotMap(kRoot) << "\n";
-        expectEveryTrackOnce(card);
+        expectEveryTrackOnce(card, "after the save");
         EXPECT_FALSE(card.fs.exists(kTemporary));
         for (const auto& name : card.fs.order(kRoot)) {
             EXPECT_FALSE(name.starts_with(u"CYPH")) << "placeholder left: " << toUtf8(name);

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
+#include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -17,22 +18,6 @@ namespace {
 using id3v1::ID3V1LIBRARY_SUCCESS;
 using id3v1::TID3v1Tag;
 using test::readBytes;
-
-// The audio of a fixture worked out from its bytes alone: without an ID3v2 tag at the start,
-// and without what follows the first APEv2 preamble or an ID3v1 tag at the end.
-std::string audioOf(std::string bytes) {
-    if (bytes.starts_with("ID3")) {
-        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) & 0x7f; };
-        const std::size_t size = 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
-        bytes.erase(0, size);
-    }
-    if (const std::size_t ape = bytes.find("APETAGEX"); ape != std::string::npos) {
-        bytes.resize(ape);
-    } else if (bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0) {
-        bytes.resize(bytes.size() - 128);
-    }
-    return bytes;
-}
 
 std::u16string field(const std::string& tag, std::size_t offset, std::size_t size) {
     std::string bytes = tag.substr(offset, size);
@@ -46,7 +31,7 @@ TEST(TagStamping, AnMp3EndsWithOneFreshTagAndItsAudio) {
         SCOPED_TRACE(fixture);
         test::TempDir dir;
         const auto path = dir.copyFixture(fixture, "CY000001.TRK");
-        const std::string audio = audioOf(readBytes(path));
+        const std::string audio = test::audioOf(readBytes(path));
         TagStamper stamper;
         stamper.setYear(u"2026");
         EXPECT_EQ(
