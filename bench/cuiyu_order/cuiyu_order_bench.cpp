@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,13 +38,25 @@ namespace fs = std::filesystem;
 
 fs::path g_folder;
 
-fs::path cardOf(int files) {
+fs::path cardFolder(int files) {
     return g_folder / ("cuiyu-bench-card-" + std::to_string(files));
+}
+
+void makeCard(int files);
+std::set<int> g_cardsMade;
+
+// The card of that many files, made on first use (outside any timing), so that a filtered run
+// on a slow volume makes only the cards it needs.
+fs::path cardOf(int files) {
+    if (g_cardsMade.insert(files).second) {
+        makeCard(files);
+    }
+    return cardFolder(files);
 }
 
 // `files` MP3 files of 4 KiB audio each with an ID3v1 tag whose title and artist are Chinese.
 void makeCard(int files) {
-    const fs::path card = cardOf(files);
+    const fs::path card = cardFolder(files);
     fs::remove_all(card);
     fs::create_directories(card);
     const std::string audio(4096, '\x55');
@@ -241,13 +254,10 @@ void printRatio(const RatioReporter& reporter, const std::string& ours, const st
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_folder = argc > 1 ? fs::path(argv[1]) : fs::path("/dev/shm");
-    for (const int files : {1000, 10000}) {
-        makeCard(files);
-    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int files : {1000, 10000}) {
-        fs::remove_all(cardOf(files));
+    for (const int files : g_cardsMade) {
+        fs::remove_all(cardFolder(files));
     }
     std::printf("folder: %s\n", g_folder.string().c_str());
     printRatio(reporter, "BM_List/1000", "BM_ReadFolderAndTails/1000", "1.5");
