@@ -64,8 +64,7 @@ int arrange(const SaveOptions& options, const std::u16string& root, TrackList& l
         if (options.natural) {
             sortNaturally(list, key.column, key.ascending);
         } else {
-            bool ascending = key.ascending;
-            list.sortByColumn(key.column, ascending);
+            list.sortByColumn(key.column, key.ascending);
         }
     }
     return kExitOk;

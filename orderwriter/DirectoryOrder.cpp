@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "orderwriter/CardPaths.h"
+#include "orderwriter/SequenceNames.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
@@ -17,11 +18,7 @@ constexpr std::u16string_view kPlaceholderExtension = u".tmp";
 constexpr std::size_t kPlaceholderDigits = 4;
 
 std::u16string placeholderName(int number) {
-    std::u16string digits = toText(number);
-    if (digits.size() < kPlaceholderDigits) {
-        digits.insert(0, kPlaceholderDigits - digits.size(), u'0');
-    }
-    return u"CYPH" + digits + u".TMP";
+    return u"CYPH" + zfnum(toText(number), static_cast<std::int32_t>(kPlaceholderDigits)) + u".TMP";
 }
 
 // Positions of the folder's entries, by lower-cased name; nullopt when it cannot be read.
@@ -64,6 +61,7 @@ OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
         check.readable = false;
         return check;
     }
+    check.entries = where->size();
     bool anyBefore = false;
     std::size_t previous = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -100,8 +98,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
         return result;
     }
     if (budget_ < 0) {
-        const auto entries = fs_.listFolder(root_);
-        budget_ = 64 + 4 * static_cast<int>(entries ? entries->size() : tracks.size());
+        budget_ = 64 + 4 * static_cast<int>(check.entries);
     }
 
     // From the first track out of place on, every track leaves the root and comes back one by

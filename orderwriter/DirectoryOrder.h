@@ -25,6 +25,7 @@ struct OrderCheck {
     // found before them in the wanted order.
     std::vector<std::size_t> outOfPlace;
     std::vector<std::size_t> absent;  // names not in the folder at all
+    std::size_t entries = 0;          // entries the folder holds
     bool inOrder() const { return readable && outOfPlace.empty() && absent.empty(); }
 };
 

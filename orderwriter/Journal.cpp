@@ -1,8 +1,10 @@
 #include "orderwriter/Journal.h"
 
+#include <cerrno>
 #include <charconv>
 
 #include "orderwriter/CardPaths.h"
+#include "orderwriter/SequenceNames.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
@@ -101,11 +103,10 @@ bool isAsciiDigits(std::u16string_view text) {
 }  // namespace
 
 std::u16string scratchName(std::size_t index) {
-    std::u16string digits = toText(static_cast<long long>(index + 1));
-    if (digits.size() < kScratchDigits) {
-        digits.insert(0, kScratchDigits - digits.size(), u'0');
-    }
-    return u"CY" + digits + u".TRK";
+    return u"CY" +
+           zfnum(toText(static_cast<long long>(index + 1)),
+                 static_cast<std::int32_t>(kScratchDigits)) +
+           u".TRK";
 }
 
 bool isScratchName(std::u16string_view name) {
@@ -202,6 +203,28 @@ bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const J
         return false;
     }
     return fs.flushFolder(temporaryFolder);
+}
+
+bool isJournalFile(std::u16string_view name) {
+    const std::u16string lower = asciiLower(name);
+    return lower == asciiLower(kJournalFileName) || lower == asciiLower(kJournalDraftName) ||
+           lower == asciiLower(kNewNamesMarkerName);
+}
+
+bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (!fs.openFile(inFolder(temporaryFolder, kNewNamesMarkerName), OpenMode::CreateNew)) {
+        return false;
+    }
+    return fs.flushFolder(temporaryFolder);
+}
+
+bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (!fs.deleteFile(inFolder(temporaryFolder, kJournalFileName)) && fs.lastError() != ENOENT) {
+        return false;
+    }
+    fs.deleteFile(inFolder(temporaryFolder, kNewNamesMarkerName));
+    fs.deleteFile(inFolder(temporaryFolder, kJournalDraftName));
+    return true;
 }
 
 std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder) {

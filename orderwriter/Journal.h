@@ -51,6 +51,16 @@ std::string renderJournal(const Journal& journal);
 // nullopt for anything that is not a complete journal.
 std::optional<Journal> parseJournal(std::string_view bytes);
 
+// The journal, its draft or the marker.
+bool isJournalFile(std::u16string_view name);
+
+// Sets the marker (the root may hold new names from now on) and pushes it to the card.
+bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
+// Deletes the journal, then the marker and a draft. The journal goes first: a marker without a
+// journal means nothing, but a journal without its marker would send a recovery looking for the
+// old names. False, with nothing more deleted, when the journal is there and cannot go.
+bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
+
 // Writes the journal as a draft, pushes it to the card, and only then gives it its final name,
 // so that a journal under kJournalFileName is always whole. False when any step failed.
 bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal);

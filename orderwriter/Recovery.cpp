@@ -7,19 +7,13 @@
 #include "orderwriter/CardPaths.h"
 #include "orderwriter/DirectoryOrder.h"
 #include "orderwriter/Journal.h"
-#include "orderwriter/NameList.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
 
 namespace {
-
-bool isOwnFile(std::u16string_view name) {
-    const std::u16string lower = asciiLower(name);
-    return lower == asciiLower(kJournalFileName) || lower == asciiLower(kJournalDraftName) ||
-           lower == asciiLower(kNewNamesMarkerName);
-}
 
 bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
     const auto stream = fs.openFile(path, OpenMode::Read);
@@ -51,7 +45,7 @@ RecoveryFinding RecoveryJob::inspect() {
         finding.journalDamaged = fs_.fileExists(inFolder(temporary, kJournalFileName));
     }
     for (const auto& entry : *inside) {
-        if (isOwnFile(entry.name)) {
+        if (isJournalFile(entry.name)) {
             continue;
         }
         if (journal && (isScratchName(entry.name) || isScratchLeftover(entry.name))) {
@@ -67,15 +61,13 @@ bool RecoveryJob::start() {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     const RecoveryFinding finding = inspect();
     if (finding.temporaryFolderUnreadable) {
-        report_.message =
-            u"无法读取临时文件夹cytempfile：" + fs_.errorText(fs_.lastError()) + u"。";
+        report_.message = u"无法读取临时文件夹cytempfile" + reason(fs_, fs_.lastError()) + u"。";
         return false;
     }
     if (finding.nothingToDo()) {
         if (fs_.folderExists(temporary)) {
             // What a save that ended (or never began) may leave: its marker, a draft, the folder.
-            fs_.deleteFile(inFolder(temporary, kNewNamesMarkerName));
-            fs_.deleteFile(inFolder(temporary, kJournalDraftName));
+            clearJournal(fs_, temporary);
             fs_.removeFolder(temporary);
         }
         report_.ok = true;
@@ -92,10 +84,7 @@ bool RecoveryJob::start() {
     moveStrayFilesBack(finding.strayFiles);
 
     if (report_.notMoved.empty()) {
-        fs_.deleteFile(inFolder(temporary, kJournalFileName));
-        fs_.deleteFile(inFolder(temporary, kNewNamesMarkerName));
-        fs_.deleteFile(inFolder(temporary, kJournalDraftName));
-        report_.ok = fs_.removeFolder(temporary);
+        report_.ok = clearJournal(fs_, temporary) && fs_.removeFolder(temporary);
     }
     fs_.flushFolder(deviceRoot_);
     composeMessage();
@@ -125,8 +114,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
             continue;
         }
         if (!fs_.moveFile(inRoot, waiting)) {
-            report_.message =
-                u"无法移动 " + track.newName + u"：" + fs_.errorText(fs_.lastError()) + u"。";
+            report_.message = u"无法移动 " + track.newName + reason(fs_, fs_.lastError()) + u"。";
             return false;
         }
         found[i] = true;
@@ -153,16 +141,16 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
 
     // Every track now waits; the marker is set for the names about to be used.
     const bool finish = mode_ == RecoveryMode::Finish;
+    bool marked = true;
     if (finish && !rootHasNewNames) {
-        if (!fs_.openFile(marker, OpenMode::CreateNew)) {
-            report_.message = u"无法写入内存卡：" + fs_.errorText(fs_.lastError()) + u"。";
-            return false;
-        }
-    } else if (!finish && rootHasNewNames && !fs_.deleteFile(marker)) {
-        report_.message = u"无法写入内存卡：" + fs_.errorText(fs_.lastError()) + u"。";
+        marked = markNewNames(fs_, temporary);
+    } else if (!finish && rootHasNewNames) {
+        marked = fs_.deleteFile(marker) && (fs_.flushFolder(temporary), true);
+    }
+    if (!marked) {
+        report_.message = u"无法写入内存卡" + reason(fs_, fs_.lastError()) + u"。";
         return false;
     }
-    fs_.flushFolder(temporary);
 
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -184,8 +172,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         } else if (fs_.lastError() == EEXIST) {
             report_.notMoved.push_back(target);  // another file took its name meanwhile
         } else {
-            report_.message =
-                u"无法移动 " + target + u"：" + fs_.errorText(fs_.lastError()) + u"。";
+            report_.message = u"无法移动 " + target + reason(fs_, fs_.lastError()) + u"。";
             return false;
         }
     }
@@ -193,7 +180,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
 
     const RepairResult repaired = OrderRepair(fs_, deviceRoot_, temporary).run(placed);
     if (repaired.failed) {
-        report_.message = u"整理曲目顺序时出错：" + fs_.errorText(repaired.errorCode) + u"。";
+        report_.message = u"整理曲目顺序时出错" + reason(fs_, repaired.errorCode) + u"。";
         return false;
     }
     for (const std::size_t index : repaired.outOfPlace) {

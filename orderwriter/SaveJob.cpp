@@ -8,7 +8,7 @@
 #include "orderwriter/CardPaths.h"
 #include "orderwriter/DirectoryOrder.h"
 #include "orderwriter/Journal.h"
-#include "orderwriter/NameList.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/TagStamping.h"
 #include "platform/Text.h"
@@ -19,9 +19,6 @@ namespace {
 
 // FAT's limit for a long name, in UTF-16 units.
 constexpr std::size_t kLongestName = 255;
-std::u16string reason(FileSystem& fs, int code) {
-    return u"：" + fs.errorText(code);
-}
 
 }  // namespace
 
@@ -31,9 +28,10 @@ std::u16string temporaryFolder(const std::u16string& deviceRoot) {
 
 bool SaveJob::start() {
     report_ = SaveReport{};
+    const std::vector<PlannedTrack> plan = planSave(rows_);
     Journal journal;
     std::vector<std::size_t> planIndex;  // plan index of each journaled track
-    if (!prepare(journal, planIndex)) {
+    if (!prepare(plan, journal, planIndex)) {
         report_.outcome = SaveOutcome::Refused;
         return false;
     }
@@ -46,13 +44,11 @@ bool SaveJob::start() {
     if (!writeJournal(fs_, temporary, journal)) {
         // Nothing moved: a journal that got written all the same must not be finished later.
         const int error = fs_.lastError();
-        fs_.deleteFile(inFolder(temporary, kJournalDraftName));
         finishJournal(temporary);
         refuse(std::u16string(kTemporaryFolderFailedText) + u"\n" + fs_.errorText(error));
         return false;
     }
 
-    const std::vector<PlannedTrack> plan = planSave(rows_);
     const std::size_t count = journal.tracks.size();
     const int total = static_cast<int>(2 * count);
     int done = 0;
@@ -77,7 +73,7 @@ bool SaveJob::start() {
         }
         step();
     }
-    if (!markNewNames(temporary)) {
+    if (!markNewNames(fs_, temporary)) {
         return fail(u"写入内存卡", fs_.lastError());
     }
 
@@ -138,7 +134,8 @@ bool SaveJob::start() {
     return false;
 }
 
-bool SaveJob::prepare(Journal& journal, std::vector<std::size_t>& planIndex) {
+bool SaveJob::prepare(const std::vector<PlannedTrack>& plan, Journal& journal,
+                      std::vector<std::size_t>& planIndex) {
     if (deviceRoot_.empty()) {
         report_.message = u"还没有选择内存卡，请先读取该磁盘曲目列表。";
         return false;
@@ -167,7 +164,6 @@ bool SaveJob::prepare(Journal& journal, std::vector<std::size_t>& planIndex) {
     };
     std::vector<Moving> moving;
     std::unordered_set<std::u16string> movingNames;
-    const std::vector<PlannedTrack> plan = planSave(rows_);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         if (plan[i].repeated) {
             continue;  // the earlier row takes the file
@@ -279,22 +275,10 @@ bool SaveJob::fail(const std::u16string& what, int error) {
     return false;
 }
 
-bool SaveJob::markNewNames(const std::u16string& temporary) {
-    auto marker = fs_.openFile(inFolder(temporary, kNewNamesMarkerName), OpenMode::CreateNew);
-    if (!marker) {
-        return false;
-    }
-    marker.reset();
-    return fs_.flushFolder(temporary);
-}
-
 bool SaveJob::finishJournal(const std::u16string& temporary) {
-    // The journal goes first: a marker without a journal means nothing, but a journal without
-    // its marker would send a recovery looking for the old names.
-    if (!fs_.deleteFile(inFolder(temporary, kJournalFileName)) && fs_.lastError() != ENOENT) {
+    if (!clearJournal(fs_, temporary)) {
         return false;
     }
-    fs_.deleteFile(inFolder(temporary, kNewNamesMarkerName));
     fs_.removeFolder(temporary);
     return true;
 }

@@ -79,10 +79,11 @@ class SaveJob {
 
   private:
     // The checks made before anything changes, and the journal they lead to.
-    bool prepare(Journal& journal, std::vector<std::size_t>& planIndex);
+    bool prepare(const std::vector<PlannedTrack>& plan, Journal& journal,
+                 std::vector<std::size_t>& planIndex);
     void refuse(std::u16string message);
     bool fail(const std::u16string& what, int error);
-    bool markNewNames(const std::u16string& temporary);
+    // The journal and the temporary folder go once every track is in place.
     bool finishJournal(const std::u16string& temporary);
 
     FileSystem& fs_;

@@ -108,6 +108,18 @@ class FileSystem {
     virtual std::u16string errorText(int code) const = 0;
 };
 
+// The names findFiles gives from a folder's entries: ordinary files that are neither hidden nor
+// system files, in directory order.
+inline std::vector<std::u16string> ordinaryFileNames(std::vector<DirectoryEntry> entries) {
+    std::vector<std::u16string> names;
+    for (auto& entry : entries) {
+        if (entry.kind == EntryKind::File && !entry.hidden) {
+            names.push_back(std::move(entry.name));
+        }
+    }
+    return names;
+}
+
 // The operating system's file services; stateless apart from the per-thread last error.
 FileSystem& nativeFileSystem();
 

@@ -264,12 +264,7 @@ class PosixFileSystem final : public FileSystem {
         if (!entries) {
             return std::nullopt;
         }
-        std::vector<std::u16string> names;
-        for (auto& entry : *entries) {
-            if (entry.kind == EntryKind::File && !entry.hidden) {
-                names.push_back(std::move(entry.name));
-            }
-        }
+        std::vector<std::u16string> names = ordinaryFileNames(std::move(*entries));
         if (names.empty()) {
             errno = ENOENT;
             fail();

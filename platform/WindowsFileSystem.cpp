@@ -176,12 +176,7 @@ class WindowsFileSystem final : public FileSystem {
         if (!entries) {
             return std::nullopt;
         }
-        std::vector<std::u16string> names;
-        for (auto& entry : *entries) {
-            if (entry.kind == EntryKind::File && !entry.hidden) {
-                names.push_back(std::move(entry.name));
-            }
-        }
+        std::vector<std::u16string> names = ordinaryFileNames(std::move(*entries));
         if (names.empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             fail();

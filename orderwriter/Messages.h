@@ -1,13 +1,15 @@
 #pragma once
-// Names in the user's messages: one a line, the first ten, and how many there are in all.
+// Pieces of the save's and the recovery's messages to the user.
 
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
 
+// Names one a line: the first ten, and how many there are in all.
 inline std::u16string nameList(const std::vector<std::u16string>& names) {
     constexpr std::size_t kShown = 10;
     std::u16string text;
@@ -19,6 +21,11 @@ inline std::u16string nameList(const std::vector<std::u16string>& names) {
         text += u"\n  …（共" + toText(static_cast<long long>(names.size())) + u"个）";
     }
     return text;
+}
+
+// "：" and the system's reason for an error code.
+inline std::u16string reason(FileSystem& fs, int code) {
+    return u"：" + fs.errorText(code);
 }
 
 }  // namespace cuiyu
