@@ -5,21 +5,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "orderwriter/CardPaths.h"
-#include "orderwriter/SequenceNames.h"
+#include "orderwriter/CardLayout.h"
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
 namespace {
-
-constexpr std::u16string_view kPlaceholderStem = u"cyph";
-constexpr std::u16string_view kPlaceholderExtension = u".tmp";
-constexpr std::size_t kPlaceholderDigits = 4;
-
-std::u16string placeholderName(int number) {
-    return u"CYPH" + zfnum(toText(number), static_cast<std::int32_t>(kPlaceholderDigits)) + u".TMP";
-}
 
 // Positions of the folder's entries, by lower-cased name; nullopt when it cannot be read.
 std::optional<std::unordered_map<std::u16string, std::size_t>> positions(
@@ -37,36 +29,28 @@ std::optional<std::unordered_map<std::u16string, std::size_t>> positions(
 
 }  // namespace
 
-bool isPlaceholderName(std::u16string_view name) {
-    const std::u16string lower = asciiLower(name);
-    if (lower.size() !=
-            kPlaceholderStem.size() + kPlaceholderDigits + kPlaceholderExtension.size() ||
-        !lower.starts_with(kPlaceholderStem) || !lower.ends_with(kPlaceholderExtension)) {
-        return false;
-    }
-    for (std::size_t i = kPlaceholderStem.size(); i < kPlaceholderStem.size() + kPlaceholderDigits;
-         ++i) {
-        if (lower[i] < u'0' || lower[i] > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
                       const std::vector<std::u16string>& names) {
     OrderCheck check;
-    const auto where = positions(fs, folder);
-    if (!where) {
+    const auto entries = fs.listFolder(folder);
+    if (!entries) {
         check.readable = false;
         return check;
     }
-    check.entries = where->size();
+    check.entries = entries->size();
+    std::unordered_map<std::u16string, std::size_t> where;
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        where.emplace(asciiLower((*entries)[i].name), i);
+    }
     bool anyBefore = false;
     std::size_t previous = 0;
+    std::size_t last = 0;
+    std::unordered_map<std::u16string, bool> wanted;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto found = where->find(asciiLower(names[i]));
-        if (found == where->end()) {
+        const std::u16string lower = asciiLower(names[i]);
+        wanted.emplace(lower, true);
+        const auto found = where.find(lower);
+        if (found == where.end()) {
             check.absent.push_back(i);
             continue;
         }
@@ -74,7 +58,16 @@ OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
             check.outOfPlace.push_back(i);
         }
         previous = found->second;
+        last = std::max(last, found->second);
         anyBefore = true;
+    }
+    for (std::size_t i = 0; anyBefore && i < last; ++i) {
+        const DirectoryEntry& entry = (*entries)[i];
+        if (entry.kind == EntryKind::File && !entry.hidden &&
+            (isMp3Name(entry.name) || isWmaName(entry.name) || isWavName(entry.name)) &&
+            wanted.count(asciiLower(entry.name)) == 0) {
+            check.unlisted.push_back(entry.name);
+        }
     }
     return check;
 }
@@ -90,11 +83,15 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     if (!check.readable || !check.absent.empty()) {
         result.failed = true;
         result.errorCode = fs_.lastError();
-        result.failedTrack = check.absent.empty() ? 0 : check.absent.front();
+        if (!check.absent.empty()) {
+            result.failedTrack = check.absent.front();
+            result.errorCode = ENOENT;
+        }
         return result;
     }
     if (check.outOfPlace.empty()) {
         result.inOrder = true;
+        result.unlisted = std::move(check.unlisted);
         return result;
     }
     if (budget_ < 0) {
@@ -148,6 +145,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     }
     result.inOrder = check.inOrder();
     result.outOfPlace = std::move(check.outOfPlace);
+    result.unlisted = std::move(check.unlisted);
     return result;
 }
 

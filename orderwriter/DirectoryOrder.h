@@ -9,15 +9,13 @@
 // on after a bounded number of rounds, with every file in place under its name.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
-
-// Placeholders are upper-case 8.3 names (one slot each): "CYPH0001.TMP" and on.
-bool isPlaceholderName(std::u16string_view name);
 
 struct OrderCheck {
     bool readable = true;
@@ -26,6 +24,9 @@ struct OrderCheck {
     std::vector<std::size_t> outOfPlace;
     std::vector<std::size_t> absent;  // names not in the folder at all
     std::size_t entries = 0;          // entries the folder holds
+    // Audio files the names do not hold that stand before the last name found (a file added to
+    // the root meanwhile): a player plays them between the tracks.
+    std::vector<std::u16string> unlisted;
     bool inOrder() const { return readable && outOfPlace.empty() && absent.empty(); }
 };
 
@@ -41,13 +42,14 @@ struct OrderedTrack {
 };
 
 struct RepairResult {
-    bool failed = false;  // a move failed: the track named by failedTrack is where errorCode says
+    bool failed = false;  // a step failed (errorCode); a move: failedTrack tells whose
     int errorCode = 0;
-    std::size_t failedTrack = 0;
+    std::optional<std::size_t> failedTrack;
     bool inOrder = false;
-    std::vector<std::size_t> outOfPlace;  // as OrderCheck, after the repair
-    int moves = 0;                        // moves the repair made
-    int placeholders = 0;                 // placeholders made (all removed again)
+    std::vector<std::size_t> outOfPlace;   // as OrderCheck, after the repair
+    std::vector<std::u16string> unlisted;  // as OrderCheck, after the repair
+    int moves = 0;                         // moves the repair made
+    int placeholders = 0;                  // placeholders made (all removed again)
 };
 
 class OrderRepair {

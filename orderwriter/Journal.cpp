@@ -12,7 +12,6 @@ namespace cuiyu {
 namespace {
 
 constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 1";
-constexpr std::size_t kScratchDigits = 6;
 
 // Names on a card hold no control characters, but a folder elsewhere might: escaped, so that
 // a line is always one track.
@@ -91,43 +90,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool isAsciiDigits(std::u16string_view text) {
-    for (const char16_t c : text) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return !text.empty();
-}
-
 }  // namespace
-
-std::u16string scratchName(std::size_t index) {
-    return u"CY" +
-           zfnum(toText(static_cast<long long>(index + 1)),
-                 static_cast<std::int32_t>(kScratchDigits)) +
-           u".TRK";
-}
-
-bool isScratchName(std::u16string_view name) {
-    const std::u16string lower = asciiLower(name);
-    return lower.size() == 2 + kScratchDigits + 4 && lower.starts_with(u"cy") &&
-           lower.ends_with(u".trk") &&
-           isAsciiDigits(std::u16string_view(lower).substr(2, kScratchDigits));
-}
-
-bool isScratchLeftover(std::u16string_view name) {
-    // A tag rewrite writes "CY000001.tmp", then "CY000001~1.tmp" and so on, beside the track.
-    const std::u16string lower = asciiLower(name);
-    if (lower.size() < 2 + kScratchDigits + 4 || !lower.starts_with(u"cy") ||
-        !lower.ends_with(u".tmp") ||
-        !isAsciiDigits(std::u16string_view(lower).substr(2, kScratchDigits))) {
-        return false;
-    }
-    const std::u16string_view rest = std::u16string_view(lower).substr(
-        2 + kScratchDigits, lower.size() - 2 - kScratchDigits - 4);
-    return rest.empty() || (rest.front() == u'~' && isAsciiDigits(rest.substr(1)));
-}
 
 std::string renderJournal(const Journal& journal) {
     std::string out(kFirstLine);
@@ -203,12 +166,6 @@ bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const J
         return false;
     }
     return fs.flushFolder(temporaryFolder);
-}
-
-bool isJournalFile(std::u16string_view name) {
-    const std::u16string lower = asciiLower(name);
-    return lower == asciiLower(kJournalFileName) || lower == asciiLower(kJournalDraftName) ||
-           lower == asciiLower(kNewNamesMarkerName);
 }
 
 bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {

@@ -3,10 +3,7 @@
 // track moves, so that a save cut short can be finished or undone. It names every moved track's
 // old and new name in list order and its place in the root's order before the save.
 //
-// Where a track can be during a save: in the root under its old name (before pass 1 took it),
-// in the temporary folder under its scratch name, or in the root under its new name (after pass 2
-// placed it). The marker file says which of the two root names is in use, so that a name that
-// is one track's old name and another's new name is never taken for the wrong track.
+// Where a track can be, and what the marker says: SaveProtocol.md. The names: CardLayout.h.
 
 #include <cstddef>
 #include <optional>
@@ -14,16 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "orderwriter/CardLayout.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
-
-// Upper-case 8.3 names: one directory slot each, and no track's name can have their form
-// because a scratch name lives only inside the temporary folder.
-inline constexpr char16_t kJournalFileName[] = u"CYJOURNL.TXT";
-inline constexpr char16_t kJournalDraftName[] = u"CYJOURNL.TMP";
-// Present while the root may hold new names (pass 2 and later); absent while it may hold old ones.
-inline constexpr char16_t kNewNamesMarkerName[] = u"CYNEWNAM.TXT";
 
 struct JournalTrack {
     std::size_t position = 0;  // list position, from 1
@@ -41,18 +32,9 @@ struct Journal {
     friend bool operator==(const Journal&, const Journal&) = default;
 };
 
-// "CY000001.TRK" for track index 0: the name a track has inside the temporary folder.
-std::u16string scratchName(std::size_t index);
-// Whether `name` is a scratch name, or a leftover of a tag rewrite of one (its ".tmp" file).
-bool isScratchName(std::u16string_view name);
-bool isScratchLeftover(std::u16string_view name);
-
 std::string renderJournal(const Journal& journal);
 // nullopt for anything that is not a complete journal.
 std::optional<Journal> parseJournal(std::string_view bytes);
-
-// The journal, its draft or the marker.
-bool isJournalFile(std::u16string_view name);
 
 // Sets the marker (the root may hold new names from now on) and pushes it to the card.
 bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);

@@ -1,31 +1,32 @@
 #pragma once
-// Pieces of the save's and the recovery's messages to the user.
+// The one composer of the save's and the recovery's messages: typed outcomes (SaveOutcome.h)
+// in, the user's Chinese text out. The front ends add only their hint on what to do next.
 
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
 
 namespace cuiyu {
 
-// Names one a line: the first ten, and how many there are in all.
-inline std::u16string nameList(const std::vector<std::u16string>& names) {
-    constexpr std::size_t kShown = 10;
-    std::u16string text;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-        text += u"\n  ";
-        text += displayText(names[i]);
-    }
-    if (names.size() > kShown) {
-        text += u"\n  …（共" + toText(static_cast<long long>(names.size())) + u"个）";
-    }
-    return text;
-}
+struct SaveReport;
+struct RecoveryReport;
+struct Refusal;
+struct FailedStep;
+struct UnstampedTrack;
 
+// Names one a line: the first ten, and how many there are in all.
+std::u16string nameList(const std::vector<std::u16string>& names);
 // "：" and the system's reason for an error code.
-inline std::u16string reason(FileSystem& fs, int code) {
-    return u"：" + fs.errorText(code);
-}
+std::u16string reason(const FileSystem& fs, int code);
+// A read-only card or a permission refused: the only errors the read-only text is for.
+bool isReadOnlyError(int code);
+
+std::u16string refusalText(const Refusal& refusal, const FileSystem& fs);
+std::u16string failedStepText(const FailedStep& failure, const FileSystem& fs);
+std::u16string unstampedText(const std::vector<UnstampedTrack>& unstamped, const FileSystem& fs);
+
+std::u16string saveMessage(const SaveReport& report, const FileSystem& fs);
+std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& fs);
 
 }  // namespace cuiyu

@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <numeric>
 
-#include "orderwriter/CardPaths.h"
-#include "orderwriter/DirectoryOrder.h"
+#include "orderwriter/CardLock.h"
 #include "orderwriter/Journal.h"
 #include "orderwriter/Messages.h"
-#include "orderwriter/SaveJob.h"
+#include "orderwriter/PlaceInOrder.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
@@ -22,11 +21,17 @@ bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
 
 }  // namespace
 
-bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs) {
-    return fs.fileExists(inFolder(temporaryFolder(deviceRoot), kJournalFileName));
+RecoveryFinding RecoveryJob::inspect() {
+    RecoveryFinding finding = look();
+    if (fs_.folderExists(temporaryFolder(deviceRoot_))) {
+        // A look at the lock only: taken and given back at once.
+        CardLock probe(fs_, deviceRoot_);
+        finding.anotherJobRunning = probe.take() == CardLock::Outcome::Busy;
+    }
+    return finding;
 }
 
-RecoveryFinding RecoveryJob::inspect() {
+RecoveryFinding RecoveryJob::look() {
     RecoveryFinding finding;
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     if (!fs_.folderExists(temporary)) {
@@ -45,49 +50,81 @@ RecoveryFinding RecoveryJob::inspect() {
         finding.journalDamaged = fs_.fileExists(inFolder(temporary, kJournalFileName));
     }
     for (const auto& entry : *inside) {
-        if (isJournalFile(entry.name)) {
+        if (isBookkeepingFile(entry.name)) {
             continue;
         }
-        if (journal && (isScratchName(entry.name) || isScratchLeftover(entry.name))) {
-            continue;  // a journaled track waiting, or the remains of its tag rewrite
+        if (finding.journalDamaged) {
+            finding.waitingFiles.push_back(entry.name);  // whose they are, the journal can't say
+        } else if (!journal || !(isScratchName(entry.name) || isScratchLeftover(entry.name))) {
+            finding.strayFiles.push_back(entry.name);
         }
-        finding.strayFiles.push_back(entry.name);
     }
     return finding;
 }
 
 bool RecoveryJob::start() {
     report_ = RecoveryReport{};
-    const std::u16string temporary = temporaryFolder(deviceRoot_);
-    const RecoveryFinding finding = inspect();
-    if (finding.temporaryFolderUnreadable) {
-        report_.message = u"无法读取临时文件夹cytempfile" + reason(fs_, fs_.lastError()) + u"。";
-        return false;
-    }
-    if (finding.nothingToDo()) {
-        if (fs_.folderExists(temporary)) {
-            // What a save that ended (or never began) may leave: its marker, a draft, the folder.
-            clearJournal(fs_, temporary);
-            fs_.removeFolder(temporary);
-        }
+    report_.mode = mode_;
+    if (fs_.folderExists(temporaryFolder(deviceRoot_))) {
+        CardLock lock(fs_, deviceRoot_);
+        run(lock);
+    } else {
         report_.ok = true;
-        report_.message = kNothingToRecoverText;
-        return true;
     }
-    if (finding.unfinishedSave) {
-        const auto journal = readJournal(fs_, temporary);
-        if (!journal || !placeJournaledTracks(*journal)) {
-            composeMessage();
-            return false;
+    report_.message = recoveryMessage(report_, fs_);
+    return report_.ok;
+}
+
+bool RecoveryJob::run(CardLock& lock) {
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    switch (lock.take()) {
+        case CardLock::Outcome::Held:
+            break;
+        case CardLock::Outcome::Busy:
+            return refuse({RefusalKind::AnotherJobRunning});
+        case CardLock::Outcome::Failed:
+            return refuse({RefusalKind::CardUnreadable, {}, lock.error()});
+    }
+    const RecoveryFinding finding = look();
+    if (finding.temporaryFolderUnreadable) {
+        return refuse({RefusalKind::TemporaryFolderUnreadable, {}, fs_.lastError()});
+    }
+    if (finding.journalDamaged && !keepScratchNames_) {
+        return refuse({RefusalKind::JournalDamaged, finding.waitingFiles});
+    }
+    // Made, or taken over from a job that died, so that it goes with the folder.
+    if (!lock.markTemporaryFolder()) {
+        return fail(JobStep::PrepareFolder, lock.error());
+    }
+    if (!finding.nothingToDo()) {
+        if (finding.unfinishedSave) {
+            const auto journal = readJournal(fs_, temporary);
+            if (!journal) {
+                return refuse({RefusalKind::JournalDamaged, {}});
+            }
+            if (!placeJournaledTracks(*journal)) {
+                return false;
+            }
+        }
+        moveBack(finding.strayFiles, report_.strayFilesMoved);
+        if (finding.journalDamaged) {
+            moveBack(finding.waitingFiles, report_.scratchNamesKept);
+            removeRootPlaceholders();
+            if (report_.notMoved.empty()) {
+                report_.damagedJournalInRoot = fs_.moveFile(
+                    inFolder(temporary, kJournalFileName), inFolder(deviceRoot_, kJournalFileName));
+            }
         }
     }
-    moveStrayFilesBack(finding.strayFiles);
-
+    // What a save that ended (or never began) may leave: its marker, a draft, the lock file.
     if (report_.notMoved.empty()) {
-        report_.ok = clearJournal(fs_, temporary) && fs_.removeFolder(temporary);
+        if (!clearJournal(fs_, temporary)) {
+            return fail(JobStep::ClearJournal, fs_.lastError());
+        }
+        lock.release();
+        report_.ok = fs_.removeFolder(temporary);
     }
     fs_.flushFolder(deviceRoot_);
-    composeMessage();
     return report_.ok;
 }
 
@@ -107,30 +144,21 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
             found[i] = true;
             continue;
         }
-        const std::u16string inRoot =
-            inFolder(deviceRoot_, rootHasNewNames ? track.newName : track.oldName);
-        if (!fs_.fileExists(inRoot)) {
+        const std::u16string& rootName = rootHasNewNames ? track.newName : track.oldName;
+        if (!fs_.fileExists(inFolder(deviceRoot_, rootName))) {
             report_.notFound.push_back(track.oldName);
             continue;
         }
-        if (!fs_.moveFile(inRoot, waiting)) {
-            report_.message = u"无法移动 " + track.newName + reason(fs_, fs_.lastError()) + u"。";
-            return false;
+        if (!fs_.moveFile(inFolder(deviceRoot_, rootName), waiting)) {
+            return fail(JobStep::ParkTrack, fs_.lastError(),
+                        TrackWhereabouts{track.oldName, track.newName, {}});
         }
         found[i] = true;
     }
 
     // What an interrupted save left beside the tracks: placeholders in the root and the remains
     // of a tag rewrite (the track itself is whole: a rewrite replaces it in one step).
-    if (const auto rootEntries = fs_.listFolder(deviceRoot_)) {
-        for (const auto& entry : *rootEntries) {
-            const std::u16string path = inFolder(deviceRoot_, entry.name);
-            if (entry.kind == EntryKind::File && isPlaceholderName(entry.name) &&
-                isEmptyFile(fs_, path)) {
-                fs_.deleteFile(path);
-            }
-        }
-    }
+    removeRootPlaceholders();
     if (const auto waiting = fs_.listFolder(temporary)) {
         for (const auto& entry : *waiting) {
             if (isScratchLeftover(entry.name)) {
@@ -148,8 +176,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         marked = fs_.deleteFile(marker) && (fs_.flushFolder(temporary), true);
     }
     if (!marked) {
-        report_.message = u"无法写入内存卡" + reason(fs_, fs_.lastError()) + u"。";
-        return false;
+        return fail(JobStep::MarkNewNames, fs_.lastError());
     }
 
     std::vector<std::size_t> order(count);
@@ -159,76 +186,70 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
             return journal.tracks[a].oldRank < journal.tracks[b].oldRank;
         });
     }
-    std::vector<OrderedTrack> placed;
+    std::vector<TrackToPlace> tracks;
+    std::vector<std::size_t> journalIndex;
     for (const std::size_t i : order) {
-        if (!found[i]) {
-            continue;
-        }
-        const JournalTrack& track = journal.tracks[i];
-        const std::u16string& target = finish ? track.newName : track.oldName;
-        if (fs_.moveFile(inFolder(temporary, scratchName(i)), inFolder(deviceRoot_, target))) {
-            placed.push_back({target, scratchName(i)});
-            ++report_.tracksPlaced;
-        } else if (fs_.lastError() == EEXIST) {
-            report_.notMoved.push_back(target);  // another file took its name meanwhile
-        } else {
-            report_.message = u"无法移动 " + target + reason(fs_, fs_.lastError()) + u"。";
-            return false;
+        if (found[i]) {
+            const JournalTrack& track = journal.tracks[i];
+            tracks.push_back({scratchName(i), finish ? track.newName : track.oldName});
+            journalIndex.push_back(i);
         }
     }
-    fs_.flushFolder(deviceRoot_);
-
-    const RepairResult repaired = OrderRepair(fs_, deviceRoot_, temporary).run(placed);
-    if (repaired.failed) {
-        report_.message = u"整理曲目顺序时出错" + reason(fs_, repaired.errorCode) + u"。";
-        return false;
+    PlacingOptions options;
+    options.leaveTakenNames = true;  // another file took its name meanwhile: it waits
+    const PlacingResult placed = placeInOrder(fs_, deviceRoot_, temporary, tracks, options);
+    for (const std::size_t index : placed.nameTaken) {
+        report_.notMoved.push_back(tracks[index].target);
     }
-    for (const std::size_t index : repaired.outOfPlace) {
-        report_.outOfPlace.push_back(placed[index].name);
+    if (placed.failed) {
+        std::optional<TrackWhereabouts> track;
+        if (placed.failedTrack) {
+            const std::size_t i = journalIndex[*placed.failedTrack];
+            track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,
+                                     placed.failedInRepair ? u"" : scratchName(i)};
+        }
+        return fail(placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
+                    placed.error, track);
     }
+    report_.tracksPlaced = static_cast<int>(placed.placed.size());
+    for (const std::size_t index : placed.outOfPlace) {
+        report_.outOfPlace.push_back(tracks[index].target);
+    }
+    report_.unlisted = placed.unlisted;
     return true;
 }
 
-void RecoveryJob::moveStrayFilesBack(const std::vector<std::u16string>& names) {
+void RecoveryJob::moveBack(const std::vector<std::u16string>& names, int& counter) {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     for (const auto& name : names) {
         if (fs_.moveFile(inFolder(temporary, name), inFolder(deviceRoot_, name))) {
-            ++report_.strayFilesMoved;
+            ++counter;
         } else {
             report_.notMoved.push_back(name);  // never over an existing file
         }
     }
 }
 
-void RecoveryJob::composeMessage() {
-    std::u16string text = report_.message;
-    if (text.empty() && report_.tracksPlaced > 0) {
-        text = mode_ == RecoveryMode::Finish
-                   ? u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。"
-                   : u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。";
-    }
-    if (report_.strayFilesMoved > 0) {
-        if (!text.empty()) {
-            text += u"\n\n";
+void RecoveryJob::removeRootPlaceholders() {
+    if (const auto rootEntries = fs_.listFolder(deviceRoot_)) {
+        for (const auto& entry : *rootEntries) {
+            const std::u16string path = inFolder(deviceRoot_, entry.name);
+            if (entry.kind == EntryKind::File && isPlaceholderName(entry.name) &&
+                isEmptyFile(fs_, path)) {
+                fs_.deleteFile(path);
+            }
         }
-        text += u"已把临时文件夹cytempfile中的" + toText(report_.strayFilesMoved) +
-                u"个文件移回根目录。";
     }
-    if (!report_.notMoved.empty()) {
-        text += u"\n\n以下文件没能移回根目录（可能已有同名文件），它们仍在cytempfile文件夹中：" +
-                nameList(report_.notMoved);
-    }
-    if (!report_.notFound.empty()) {
-        text += u"\n\n以下曲目在内存卡上没有找到：" + nameList(report_.notFound);
-    }
-    if (!report_.outOfPlace.empty()) {
-        text += u"\n\n这张卡的文件夹不能保持播放顺序，以下曲目的位置不对：" +
-                nameList(report_.outOfPlace);
-    }
-    if (text.empty()) {
-        text = kNothingToRecoverText;
-    }
-    report_.message = std::move(text);
+}
+
+bool RecoveryJob::refuse(Refusal refusal) {
+    report_.refusal = std::move(refusal);
+    return false;
+}
+
+bool RecoveryJob::fail(JobStep step, int error, std::optional<TrackWhereabouts> track) {
+    report_.failure = FailedStep{step, error, std::move(track)};
+    return false;
 }
 
 }  // namespace cuiyu

@@ -3,22 +3,28 @@
 // temporary folder names every track's old and new name in list order, so the save can be
 // finished (new names, list order) or undone (old names, old order). Both gather every journaled
 // file from wherever it is (the root under its old or new name, or the temporary folder) and
-// place it in the chosen order. Files in the temporary folder that no journal names (left by an
-// earlier program) are moved back into the root, never over an existing file.
+// place it in the chosen order with the save's own routine (PlaceInOrder.h). Files in the
+// temporary folder that no journal names (left by an earlier program) are moved back into the
+// root, never over an existing file. A journal that cannot be trusted changes nothing: the
+// waiting files come back under their scratch names only when the user asks for exactly that.
 //
 //   RecoveryJob job(fs); job.setDeviceRoot(root);
 //   const RecoveryFinding found = job.inspect();
-//   if (found.unfinishedSave || !found.strayFiles.empty()) { job.setMode(...); job.start(); }
+//   if (!found.nothingToDo()) { job.setMode(...); job.start(); }
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "orderwriter/CardLayout.h"
+#include "orderwriter/SaveOutcome.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
 
 struct Journal;
+class CardLock;
 
 inline constexpr char16_t kNothingToRecoverText[] = u"没有需要恢复的内容";
 
@@ -27,10 +33,13 @@ struct RecoveryFinding {
     std::size_t journaledTracks = 0;         // tracks the journal names
     std::vector<std::u16string> strayFiles;  // files in the temporary folder no journal names
     bool temporaryFolderUnreadable = false;  // it exists but cannot be read
-    bool journalDamaged = false;             // a journal file that is not whole
+    bool journalDamaged = false;             // a journal file that cannot be trusted
+    // With a damaged journal: every file that waits in the temporary folder (scratch names).
+    std::vector<std::u16string> waitingFiles;
+    bool anotherJobRunning = false;  // a save or recovery of this card is at work right now
     bool nothingToDo() const {
         return !unfinishedSave && strayFiles.empty() && !temporaryFolderUnreadable &&
-               !journalDamaged;
+               !journalDamaged && !anotherJobRunning;
     }
 };
 
@@ -40,17 +49,22 @@ enum class RecoveryMode {
 };
 
 struct RecoveryReport {
-    bool ok = false;                       // every file placed and the temporary folder removed
-    std::u16string message;                // Chinese, for the user's box
+    bool ok = false;  // every file placed and the temporary folder removed
+    RecoveryMode mode = RecoveryMode::Finish;
+    std::optional<Refusal> refusal;        // nothing changed (another job, a damaged journal, ...)
+    std::optional<FailedStep> failure;     // stopped part-way; the journal stays
     std::vector<std::u16string> notMoved;  // files that could not be put back (they stay put)
     std::vector<std::u16string> notFound;  // journaled tracks found nowhere on the card
     std::vector<std::u16string> outOfPlace;
+    std::vector<std::u16string> unlisted;  // audio files no journal names, between the tracks
     int tracksPlaced = 0;
     int strayFilesMoved = 0;
+    // A damaged journal, on request: files brought back under their scratch names, and the
+    // journal itself put into the root under its own name (its text still shows most names).
+    int scratchNamesKept = 0;
+    bool damagedJournalInRoot = false;
+    std::u16string message;  // Chinese, for the user's box (Messages.h)
 };
-
-// True when the device root holds the journal of an unfinished save.
-bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs = nativeFileSystem());
 
 class RecoveryJob {
   public:
@@ -58,6 +72,9 @@ class RecoveryJob {
 
     void setDeviceRoot(std::u16string deviceRoot) { deviceRoot_ = std::move(deviceRoot); }
     void setMode(RecoveryMode mode) { mode_ = mode; }
+    // With a journal that cannot be trusted: bring the waiting files back into the root under
+    // their scratch names ("CY000003.TRK"). Without it such a journal changes nothing.
+    void setKeepScratchNames(bool keep) { keepScratchNames_ = keep; }
 
     // Looks, changes nothing.
     RecoveryFinding inspect();
@@ -67,13 +84,18 @@ class RecoveryJob {
     const RecoveryReport& report() const { return report_; }
 
   private:
+    RecoveryFinding look();
+    bool run(CardLock& lock);
     bool placeJournaledTracks(const Journal& journal);
-    void moveStrayFilesBack(const std::vector<std::u16string>& names);
-    void composeMessage();
+    void moveBack(const std::vector<std::u16string>& names, int& counter);
+    void removeRootPlaceholders();
+    bool refuse(Refusal refusal);
+    bool fail(JobStep step, int error, std::optional<TrackWhereabouts> track = std::nullopt);
 
     FileSystem& fs_;
     std::u16string deviceRoot_;
     RecoveryMode mode_ = RecoveryMode::Finish;
+    bool keepScratchNames_ = false;
     RecoveryReport report_;
 };
 

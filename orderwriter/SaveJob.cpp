@@ -5,240 +5,56 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "orderwriter/CardPaths.h"
-#include "orderwriter/DirectoryOrder.h"
+#include "orderwriter/CardLock.h"
 #include "orderwriter/Journal.h"
 #include "orderwriter/Messages.h"
-#include "orderwriter/Recovery.h"
+#include "orderwriter/PlaceInOrder.h"
+#include "orderwriter/RootRoom.h"
 #include "orderwriter/TagStamping.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
 
-namespace {
-
-// FAT's limit for a long name, in UTF-16 units.
-constexpr std::size_t kLongestName = 255;
-
-}  // namespace
-
-std::u16string temporaryFolder(const std::u16string& deviceRoot) {
-    return inFolder(deviceRoot, kTemporaryFolderName);
-}
+struct SaveJob::Moving {
+    std::size_t planIndex;
+    std::size_t position;  // its place in the root's directory order before the save
+};
 
 bool SaveJob::start() {
     report_ = SaveReport{};
-    const std::vector<PlannedTrack> plan = planSave(rows_);
-    Journal journal;
-    std::vector<std::size_t> planIndex;  // plan index of each journaled track
-    if (!prepare(plan, journal, planIndex)) {
-        report_.outcome = SaveOutcome::Refused;
-        return false;
+    plan_ = planSave(rows_);
+    temporary_ = temporaryFolder(deviceRoot_);
+    madeFolder_ = false;
+    wroteJournal_ = false;
+    done_ = 0;
+    bool verified = false;
+    if (deviceRoot_.empty()) {
+        refuse({RefusalKind::NoDeviceRoot});
+    } else if (rows_.empty()) {
+        refuse({RefusalKind::EmptyList});
+    } else {
+        CardLock lock(fs_, deviceRoot_);
+        lock_ = &lock;
+        verified = run(lock);
+        lock_ = nullptr;
     }
-    const std::u16string temporary = temporaryFolder(deviceRoot_);
-    const bool createdFolder = !fs_.folderExists(temporary);
-    if (createdFolder && !fs_.createFolder(temporary)) {
-        refuse(std::u16string(kTemporaryFolderFailedText) + u"\n" + fs_.errorText(fs_.lastError()));
-        return false;
-    }
-    if (!writeJournal(fs_, temporary, journal)) {
-        // Nothing moved: a journal that got written all the same must not be finished later.
-        const int error = fs_.lastError();
-        finishJournal(temporary);
-        refuse(std::u16string(kTemporaryFolderFailedText) + u"\n" + fs_.errorText(error));
-        return false;
-    }
-
-    const std::size_t count = journal.tracks.size();
-    const int total = static_cast<int>(2 * count);
-    int done = 0;
-    const auto step = [&] {
-        ++done;
-        if (progress_) {
-            progress_(done, total);
-        }
-    };
-
-    // Pass 1: every track waits in the temporary folder under a name no new name can equal.
-    std::vector<bool> waiting(count, false);
-    for (std::size_t i = 0; i < count; ++i) {
-        const JournalTrack& track = journal.tracks[i];
-        if (fs_.moveFile(inFolder(deviceRoot_, track.oldName),
-                         inFolder(temporary, scratchName(i)))) {
-            waiting[i] = true;
-        } else if (fs_.lastError() == ENOENT) {
-            report_.missing.push_back(track.oldName);  // gone since the list was read
-        } else {
-            return fail(u"移出曲目 " + track.oldName, fs_.lastError());
-        }
-        step();
-    }
-    if (!markNewNames(fs_, temporary)) {
-        return fail(u"写入内存卡", fs_.lastError());
-    }
-
-    // Pass 2: in list order, each track is stamped where it waits and moved to its new name.
-    TagStamper stamper(fs_);
-    if (!year_.empty()) {
-        stamper.setYear(year_);
-    }
-    std::vector<OrderedTrack> placed;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (waiting[i]) {
-            const JournalTrack& track = journal.tracks[i];
-            const std::u16string waitingPath = inFolder(temporary, scratchName(i));
-            if (clearTags_) {
-                const PlannedTrack& planned = plan[planIndex[i]];
-                stamper.stamp(waitingPath, planned.row, planned.newtitle);
-            }
-            if (!fs_.moveFile(waitingPath, inFolder(deviceRoot_, track.newName))) {
-                return fail(u"移回曲目 " + track.newName, fs_.lastError());
-            }
-            placed.push_back({track.newName, scratchName(i)});
-        }
-        step();
-    }
-    fs_.flushFolder(deviceRoot_);
-
-    OrderRepair repair(fs_, deviceRoot_, temporary);
-    const RepairResult repaired = repair.run(placed);
-    report_.repairMoves = repaired.moves;
-    report_.placeholders = repaired.placeholders;
-    if (repaired.failed) {
-        const std::u16string& name =
-            repaired.failedTrack < placed.size() ? placed[repaired.failedTrack].name : deviceRoot_;
-        return fail(u"整理曲目顺序 " + name, repaired.errorCode);
-    }
-    if (!finishJournal(temporary)) {
-        return fail(u"删除保存日志", fs_.lastError());
-    }
-    fs_.flushFolder(deviceRoot_);
-
-    for (const std::size_t index : repaired.outOfPlace) {
-        report_.outOfPlace.push_back(placed[index].name);
-    }
-    std::u16string missingNote;
-    if (!report_.missing.empty()) {
-        missingNote = u"\n\n以下曲目在内存卡上没有找到，已跳过：" + nameList(report_.missing);
-    }
-    if (repaired.inOrder) {
-        report_.outcome = SaveOutcome::Verified;
-        report_.message = kSaveDoneText + missingNote;
-        return true;
-    }
-    report_.outcome = SaveOutcome::OrderNotKept;
-    report_.message =
-        u"曲目已全部改为新文件名，但这张卡的文件夹不能保持列表的播放顺序，以下曲目的位置与列表不同"
-        u"：" +
-        nameList(report_.outOfPlace) + missingNote;
-    return false;
+    report_.message = saveMessage(report_, fs_);
+    return verified;
 }
 
-bool SaveJob::prepare(const std::vector<PlannedTrack>& plan, Journal& journal,
-                      std::vector<std::size_t>& planIndex) {
-    if (deviceRoot_.empty()) {
-        report_.message = u"还没有选择内存卡，请先读取该磁盘曲目列表。";
-        return false;
+bool SaveJob::run(CardLock& lock) {
+    switch (lock.take()) {
+        case CardLock::Outcome::Held:
+            break;
+        case CardLock::Outcome::Busy:
+            return refuse({RefusalKind::AnotherJobRunning});
+        case CardLock::Outcome::Failed:
+            return refuse({RefusalKind::CardUnreadable, {}, lock.error()});
     }
-    if (rows_.empty()) {
-        report_.message = u"曲目列表是空的，没有可保存的曲目。";
-        return false;
-    }
-    const auto entries = fs_.listFolder(deviceRoot_);
-    if (!entries) {
-        report_.message = u"无法读取内存卡" + reason(fs_, fs_.lastError());
-        return false;
-    }
-    const std::u16string temporaryName = asciiLower(kTemporaryFolderName);
-    std::unordered_map<std::u16string, std::size_t> fileAt;  // exact name -> directory position
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        if ((*entries)[i].kind == EntryKind::File) {
-            fileAt.emplace((*entries)[i].name, i);
-        }
-    }
-
-    // The tracks that move, and what stays in the root.
-    struct Moving {
-        std::size_t planIndex;
-        std::size_t position;
-    };
     std::vector<Moving> moving;
-    std::unordered_set<std::u16string> movingNames;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        if (plan[i].repeated) {
-            continue;  // the earlier row takes the file
-        }
-        const auto found = fileAt.find(plan[i].row.caption);
-        if (found == fileAt.end() || (*entries)[found->second].hidden) {
-            report_.missing.push_back(plan[i].row.caption);
-            continue;
-        }
-        moving.push_back({i, found->second});
-        movingNames.insert(plan[i].row.caption);
-    }
-    if (moving.empty()) {
-        report_.message = u"列表中的曲目在内存卡上都没有找到：" + nameList(report_.missing);
-        return false;
-    }
-
-    std::unordered_set<std::u16string> staying;
     bool temporaryExists = false;
-    for (const auto& entry : *entries) {
-        const std::u16string lower = asciiLower(entry.name);
-        if (lower == temporaryName) {
-            if (entry.kind != EntryKind::Folder) {
-                report_.message =
-                    u"内存卡根目录中有一个名为cytempfile的文件，保存需要用这个名字建立临时文件夹。"
-                    u"请先改掉它的名字。";
-                return false;
-            }
-            temporaryExists = true;
-        } else if (entry.kind != EntryKind::File || movingNames.count(entry.name) == 0) {
-            staying.insert(lower);
-        }
-    }
-    std::vector<std::u16string> clashes;
-    std::vector<std::u16string> tooLong;
-    for (const Moving& track : moving) {
-        const std::u16string& newfile = plan[track.planIndex].newfile;
-        if (newfile.size() > kLongestName) {
-            tooLong.push_back(newfile);
-        }
-        if (staying.count(asciiLower(newfile)) != 0) {
-            clashes.push_back(newfile);
-        }
-    }
-    if (!clashes.empty()) {
-        report_.message =
-            u"内存卡根目录中已有与新文件名相同的文件或文件夹，保存会与它们冲突。请先改名或移走：" +
-            nameList(clashes);
+    if (!checkCard(moving, temporaryExists)) {
         return false;
-    }
-    if (!tooLong.empty()) {
-        report_.message =
-            u"以下新文件名超过255个字符，内存卡不能保存，请先改短：" + nameList(tooLong);
-        return false;
-    }
-    if (temporaryExists) {
-        const std::u16string temporary = temporaryFolder(deviceRoot_);
-        const auto inside = fs_.listFolder(temporary);
-        if (!inside) {
-            report_.message = u"无法读取临时文件夹cytempfile" + reason(fs_, fs_.lastError());
-            return false;
-        }
-        if (!inside->empty()) {
-            if (hasUnfinishedSave(deviceRoot_, fs_)) {
-                report_.message = u"这张卡上有一次没有完成的保存，请先恢复它，再保存新的顺序。";
-            } else {
-                std::vector<std::u16string> names;
-                for (const auto& entry : *inside) {
-                    names.push_back(entry.name);
-                }
-                report_.message = u"临时文件夹cytempfile中还有别的文件，请先把它们恢复到根目录：" +
-                                  nameList(names);
-            }
-            return false;
-        }
     }
 
     // The journal: list order, with each track's place in the root's order before the save.
@@ -253,34 +69,280 @@ bool SaveJob::prepare(const std::vector<PlannedTrack>& plan, Journal& journal,
     for (std::size_t r = 0; r < byPosition.size(); ++r) {
         rank[byPosition[r]] = r;
     }
+    Journal journal;
     journal.clearTags = clearTags_;
+    std::vector<std::size_t> planIndex;
     for (std::size_t i = 0; i < moving.size(); ++i) {
-        const PlannedTrack& track = plan[moving[i].planIndex];
+        const PlannedTrack& track = plan_[moving[i].planIndex];
         journal.tracks.push_back({track.position, rank[i], track.row.caption, track.newfile});
         planIndex.push_back(moving[i].planIndex);
     }
+    total_ = static_cast<int>(2 * journal.tracks.size());
+
+    std::vector<bool> waiting;
+    return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
+           holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
+           placeAll(journal, waiting, planIndex) && clear(lock);
+}
+
+bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
+    const auto entries = fs_.listFolder(deviceRoot_);
+    if (!entries) {
+        return refuse({RefusalKind::CardUnreadable, {}, fs_.lastError()});
+    }
+    std::unordered_map<std::u16string, std::size_t> fileAt;  // exact name -> directory position
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        if ((*entries)[i].kind == EntryKind::File) {
+            fileAt.emplace((*entries)[i].name, i);
+        }
+    }
+    std::unordered_set<std::u16string> movingNames;
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        if (plan_[i].repeated) {
+            continue;  // the earlier row takes the file
+        }
+        const auto found = fileAt.find(plan_[i].row.caption);
+        if (found == fileAt.end() || (*entries)[found->second].hidden) {
+            report_.missing.push_back(plan_[i].row.caption);
+            continue;
+        }
+        moving.push_back({i, found->second});
+        movingNames.insert(plan_[i].row.caption);
+    }
+    if (moving.empty()) {
+        return refuse({RefusalKind::NoListedTrackOnCard, report_.missing});
+    }
+
+    // What stays in the root, and whether the temporary folder is there already.
+    const std::u16string temporaryName = asciiLower(kTemporaryFolderName);
+    std::unordered_set<std::u16string> staying;
+    for (const auto& entry : *entries) {
+        const std::u16string lower = asciiLower(entry.name);
+        if (lower == temporaryName) {
+            if (entry.kind != EntryKind::Folder) {
+                return refuse({RefusalKind::TemporaryNameTaken, {entry.name}});
+            }
+            temporaryExists = true;
+        } else if (entry.kind != EntryKind::File || movingNames.count(entry.name) == 0) {
+            staying.insert(lower);
+        }
+    }
+    std::vector<std::u16string> clashes;
+    std::vector<std::u16string> newNames;
+    for (const Moving& track : moving) {
+        const std::u16string& newfile = plan_[track.planIndex].newfile;
+        newNames.push_back(newfile);
+        if (staying.count(asciiLower(newfile)) != 0) {
+            clashes.push_back(newfile);
+        }
+    }
+    if (!clashes.empty()) {
+        return refuse({RefusalKind::NameClash, clashes});
+    }
+    NameLengthCheck lengths = checkNameLengths(fs_, deviceRoot_, newNames);
+    if (!lengths.tooLong.empty()) {
+        return refuse({RefusalKind::NameTooLong, std::move(lengths.tooLong), 0,
+                       lengths.byteLimit.value_or(0)});
+    }
+    if (!temporaryExists) {
+        return true;
+    }
+    // Only a lock file a job that died left may wait in it (the advisory lock is ours).
+    const auto inside = fs_.listFolder(temporary_);
+    if (!inside) {
+        return refuse({RefusalKind::TemporaryFolderUnreadable, {}, fs_.lastError()});
+    }
+    std::vector<std::u16string> names;
+    for (const auto& entry : *inside) {
+        if (!isLockFile(entry.name)) {
+            names.push_back(entry.name);
+        }
+    }
+    if (names.empty()) {
+        return true;
+    }
+    if (hasUnfinishedSave(deviceRoot_, fs_)) {
+        return refuse({RefusalKind::UnfinishedSave});
+    }
+    return refuse({RefusalKind::TemporaryFolderHoldsFiles, names});
+}
+
+bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
+    if (!temporaryExists) {
+        if (!fs_.createFolder(temporary_)) {
+            const int error = fs_.lastError();
+            return refuse({isReadOnlyError(error) ? RefusalKind::ReadOnly
+                           : error == ENOSPC      ? RefusalKind::RootFull
+                                                  : RefusalKind::CannotWrite,
+                           {},
+                           error});
+        }
+        madeFolder_ = true;
+    }
+    if (!lock.markTemporaryFolder()) {
+        const int error = lock.error();
+        return refuse(
+            {isReadOnlyError(error) ? RefusalKind::ReadOnly : RefusalKind::CannotWrite, {}, error});
+    }
     return true;
 }
 
-void SaveJob::refuse(std::u16string message) {
-    report_.outcome = SaveOutcome::Refused;
-    report_.message = std::move(message);
+bool SaveJob::writeTheJournal(const Journal& journal) {
+    // Under the lock the folder held no journal: whatever one is there after a failed write is
+    // this job's own, and may go.
+    wroteJournal_ = true;
+    if (!writeJournal(fs_, temporary_, journal)) {
+        const int error = fs_.lastError();
+        return refuse({isReadOnlyError(error) ? RefusalKind::ReadOnly
+                       : error == ENOSPC      ? RefusalKind::RootFull
+                                              : RefusalKind::CannotWrite,
+                       {},
+                       error});
+    }
+    return true;
 }
 
-bool SaveJob::fail(const std::u16string& what, int error) {
-    report_.outcome = SaveOutcome::Failed;
-    report_.message =
-        u"保存没有完成：" + what + u" 时出错" + reason(fs_, error) +
-        u"。\n所有曲目都还在内存卡上。请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。";
+bool SaveJob::holdRoomForNewNames(const Journal& journal) {
+    std::vector<std::u16string> oldNames;
+    std::vector<std::u16string> newNames;
+    std::size_t largest = 1;
+    for (const JournalTrack& track : journal.tracks) {
+        oldNames.push_back(track.oldName);
+        newNames.push_back(track.newName);
+        largest = std::max(largest, directorySlots(track.newName));
+    }
+    const std::size_t extra = extraSlots(oldNames, newNames);
+    if (extra == 0) {
+        return true;
+    }
+    RootRoom room(fs_, deviceRoot_);
+    switch (room.hold(extra, largest)) {
+        case RootRoom::Outcome::Held:
+            break;
+        case RootRoom::Outcome::Full:
+            room.release();
+            return refuse({RefusalKind::RootFull, {}, room.error(), 0, extra});
+        case RootRoom::Outcome::Failed:
+            room.release();
+            return refuse({RefusalKind::CannotWrite, {}, room.error()});
+    }
+    // Just before pass 1: the slots are free again for the tracks.
+    if (!room.release()) {
+        return fail(JobStep::PrepareFolder, room.error());
+    }
+    return true;
+}
+
+bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
+    // Pass 1: every track waits in the temporary folder under a name no new name can equal.
+    waiting.assign(journal.tracks.size(), false);
+    for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
+        const JournalTrack& track = journal.tracks[i];
+        if (fs_.moveFile(inFolder(deviceRoot_, track.oldName),
+                         inFolder(temporary_, scratchName(i)))) {
+            waiting[i] = true;
+        } else if (fs_.lastError() == ENOENT) {
+            report_.missing.push_back(track.oldName);  // gone since the list was read
+        } else {
+            return fail(JobStep::ParkTrack, fs_.lastError(),
+                        TrackWhereabouts{track.oldName, track.newName, {}});
+        }
+        step();
+    }
+    if (!markNewNames(fs_, temporary_)) {
+        return fail(JobStep::MarkNewNames, fs_.lastError());
+    }
+    return true;
+}
+
+bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
+                       const std::vector<std::size_t>& planIndex) {
+    // Pass 2: in list order, each track is stamped where it waits and moved to its new name.
+    std::vector<TrackToPlace> tracks;
+    std::vector<std::size_t> journalIndex;
+    for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
+        if (waiting[i]) {
+            tracks.push_back({scratchName(i), journal.tracks[i].newName});
+            journalIndex.push_back(i);
+        } else {
+            step();
+        }
+    }
+    TagStamper stamper(fs_);
+    if (!year_.empty()) {
+        stamper.setYear(year_);
+    }
+    PlacingOptions options;
+    if (clearTags_) {
+        options.beforeMove = [&](std::size_t index) {
+            const std::size_t i = journalIndex[index];
+            const PlannedTrack& planned = plan_[planIndex[i]];
+            const StampResult stamped =
+                stamper.stamp(inFolder(temporary_, scratchName(i)), planned.row, planned.newtitle);
+            if (!stamped.stamped()) {
+                report_.unstamped.push_back({journal.tracks[i].newName, stamped});
+            }
+        };
+    }
+    options.afterEach = [this] { step(); };
+    const PlacingResult placed = placeInOrder(fs_, deviceRoot_, temporary_, tracks, options);
+    report_.repairMoves = placed.repairMoves;
+    report_.placeholders = placed.placeholders;
+    if (placed.failed) {
+        std::optional<TrackWhereabouts> track;
+        if (placed.failedTrack) {
+            const std::size_t i = journalIndex[*placed.failedTrack];
+            track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,
+                                     placed.failedInRepair ? u"" : scratchName(i)};
+        }
+        return fail(placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
+                    placed.error, track);
+    }
+    for (const std::size_t index : placed.outOfPlace) {
+        report_.outOfPlace.push_back(tracks[index].target);
+    }
+    report_.unlisted = placed.unlisted;
+    report_.outcome = placed.inOrder ? SaveOutcome::Verified : SaveOutcome::OrderNotKept;
+    return true;
+}
+
+bool SaveJob::clear(CardLock& lock) {
+    if (!clearJournal(fs_, temporary_)) {
+        return fail(JobStep::ClearJournal, fs_.lastError());
+    }
+    lock.release();
+    fs_.removeFolder(temporary_);
+    fs_.flushFolder(deviceRoot_);
+    return report_.outcome == SaveOutcome::Verified;
+}
+
+bool SaveJob::refuse(Refusal refusal) {
+    // Nothing of the card's may have changed: what the job itself made goes again.
+    if (wroteJournal_) {
+        clearJournal(fs_, temporary_);
+    }
+    if (lock_ != nullptr) {
+        lock_->release();
+    }
+    if (madeFolder_) {
+        fs_.removeFolder(temporary_);
+    }
+    report_.outcome = SaveOutcome::Refused;
+    report_.refusal = std::move(refusal);
     return false;
 }
 
-bool SaveJob::finishJournal(const std::u16string& temporary) {
-    if (!clearJournal(fs_, temporary)) {
-        return false;
+bool SaveJob::fail(JobStep step, int error, std::optional<TrackWhereabouts> track) {
+    report_.outcome = SaveOutcome::Failed;
+    report_.failure = FailedStep{step, error, std::move(track)};
+    return false;
+}
+
+void SaveJob::step() {
+    ++done_;
+    if (progress_) {
+        progress_(done_, total_);
     }
-    fs_.removeFolder(temporary);
-    return true;
 }
 
 }  // namespace cuiyu

@@ -2,6 +2,7 @@
 // The save: makes the card's root folder hold the listed tracks in list order, under names that
 // begin with their positions. Every track leaves the root for the temporary folder and comes back
 // in list order, since a player plays the root's directory entries in the order they stand.
+// The protocol and its rules: SaveProtocol.md.
 //
 //   SaveJob job(fs);
 //   job.setDeviceRoot(root); job.setRows(list.rows()); job.setClearTags(ticked);
@@ -9,16 +10,17 @@
 //   const bool verified = job.start();
 //   show(job.report());
 //
-// Before the first move it checks everything it can and refuses without changing anything. It
-// writes a journal into the temporary folder first, so that a save cut short by a crash or a
-// pulled card can be finished or undone (Recovery.h). After the moves it reads the root back and
-// repairs the order where the file system put an entry elsewhere.
+// Phases, one function each: check the card (refuse before touching), write the journal,
+// park all, place in order (stamping on the way) with the verify-and-repair, clear.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "orderwriter/CardLayout.h"
+#include "orderwriter/SaveOutcome.h"
 #include "orderwriter/SavePlan.h"
 #include "platform/FileSystem.h"
 #include "tracklist/TrackList.h"
@@ -26,32 +28,35 @@
 namespace cuiyu {
 
 struct Journal;
+class CardLock;
 
-inline constexpr char16_t kTemporaryFolderName[] = u"cytempfile";
 inline constexpr char16_t kSaveConfirmationText[] =
     u"是否确认保存排序结果？此过程中请勿插拔USB设备！";
 inline constexpr char16_t kSaveDoneText[] =
     u"曲目排序已经完成，如果次序出现不正确情况请重新再排一次！";
 inline constexpr char16_t kTemporaryFolderFailedText[] = u"排序出错，请检查内存卡是否设为只读？";
-
-// The temporary folder of a device root (device root + "cytempfile", no separator at the end).
-std::u16string temporaryFolder(const std::u16string& deviceRoot);
+inline constexpr char16_t kAnotherSaveRunningText[] = u"另一个保存正在进行";
 
 enum class SaveOutcome {
     Verified,      // the root holds the tracks in list order under their new names
     OrderNotKept,  // every file is in the root under its new name, but the folder does not keep
-                   // the list order (outOfPlace names the tracks)
-    Refused,       // nothing on the card changed; message says why
+                   // the list order (outOfPlace and unlisted name the tracks)
+    Refused,       // nothing on the card changed; refusal says why
     Failed,        // stopped part-way; the journal stays so that recovery can finish or undo
 };
 
 struct SaveReport {
     SaveOutcome outcome = SaveOutcome::Refused;
-    std::u16string message;                  // Chinese, for the user's box
+    std::optional<Refusal> refusal;          // Refused
+    std::optional<FailedStep> failure;       // Failed
     std::vector<std::u16string> missing;     // rows whose file was not on the card (skipped)
     std::vector<std::u16string> outOfPlace;  // new names of tracks out of list order
-    int repairMoves = 0;                     // extra moves the order repair made
-    int placeholders = 0;                    // placeholder files the repair made (all removed)
+    // Audio files the list does not hold that stand between the tracks (added meanwhile).
+    std::vector<std::u16string> unlisted;
+    std::vector<UnstampedTrack> unstamped;  // tracks whose tags were not rewritten
+    int repairMoves = 0;                    // extra moves the order repair made
+    int placeholders = 0;                   // placeholder files the repair made (all removed)
+    std::u16string message;                 // Chinese, for the user's box (Messages.h)
 };
 
 class SaveJob {
@@ -73,18 +78,25 @@ class SaveJob {
     // The names the save will give (also for a dry run).
     std::vector<PlannedTrack> plan() const { return planSave(rows_); }
 
-    // True only for SaveOutcome::Verified.
+    // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
     const SaveReport& report() const { return report_; }
 
   private:
-    // The checks made before anything changes, and the journal they lead to.
-    bool prepare(const std::vector<PlannedTrack>& plan, Journal& journal,
-                 std::vector<std::size_t>& planIndex);
-    void refuse(std::u16string message);
-    bool fail(const std::u16string& what, int error);
-    // The journal and the temporary folder go once every track is in place.
-    bool finishJournal(const std::u16string& temporary);
+    struct Moving;  // a track that moves, with its plan index
+    bool run(CardLock& lock);
+    bool checkCard(std::vector<Moving>& moving, bool& temporaryExists);
+    bool makeTemporaryFolder(CardLock& lock, bool temporaryExists);
+    bool writeTheJournal(const Journal& journal);
+    bool holdRoomForNewNames(const Journal& journal);
+    bool parkAll(const Journal& journal, std::vector<bool>& waiting);
+    bool placeAll(const Journal& journal, const std::vector<bool>& waiting,
+                  const std::vector<std::size_t>& planIndex);
+    bool clear(CardLock& lock);
+    // Undoes what the checks made (the journal, the folder) and reports the refusal.
+    bool refuse(Refusal refusal);
+    bool fail(JobStep step, int error, std::optional<TrackWhereabouts> track = std::nullopt);
+    void step();
 
     FileSystem& fs_;
     std::u16string deviceRoot_;
@@ -93,6 +105,15 @@ class SaveJob {
     std::u16string year_;
     std::function<void(int, int)> progress_;
     SaveReport report_;
+
+    // Per run.
+    std::vector<PlannedTrack> plan_;
+    std::u16string temporary_;
+    bool madeFolder_ = false;
+    bool wroteJournal_ = false;
+    CardLock* lock_ = nullptr;
+    int done_ = 0;
+    int total_ = 0;
 };
 
 }  // namespace cuiyu

@@ -13,9 +13,16 @@
 
 namespace cuiyu {
 
+using apev2::APEV2LIBRARY_ERROR_NO_TAG_FOUND;
+using apev2::APEV2LIBRARY_SUCCESS;
 using apev2::RemoveAPEv2FromFile;
+using id3v1::ID3V1LIBRARY_ERROR_OPENING_FILE;
+using id3v1::ID3V1LIBRARY_SUCCESS;
 using id3v1::ID3v1RemoveTag;
 using id3v1::TID3v1Tag;
+using id3v2::ID3V2LIBRARY_ERROR_EMPTY_TAG;
+using id3v2::ID3V2LIBRARY_ERROR_NO_TAG_FOUND;
+using id3v2::ID3V2LIBRARY_SUCCESS;
 using id3v2::ID3v2RemoveTag;
 using wma::g_wszWMAlbumTitle;
 using wma::g_wszWMAuthor;
@@ -48,49 +55,70 @@ TagStamper::TagStamper(FileSystem& fs)
 
 TagStamper::~TagStamper() = default;
 
-StampOutcome TagStamper::stamp(const std::u16string& path, const TrackRow& row,
-                               const std::u16string& newtitle) {
+StampResult TagStamper::stamp(const std::u16string& path, const TrackRow& row,
+                              const std::u16string& newtitle) {
     if (row.artist == kStampArtist) {
-        return StampOutcome::AlreadyStamped;
+        return {StampOutcome::AlreadyStamped};
     }
-    const bool mp3 = isMp3Name(row.caption);
-    const bool wma = isWmaName(row.caption);
+    const bool mp3 = endsWithExtension(row.caption, u".mp3");
+    const bool wma = endsWithExtension(row.caption, u".wma");
     if (!mp3 && !wma) {
-        return StampOutcome::NotATaggedKind;
+        return {StampOutcome::NotATaggedKind};
     }
     // The ID3v1 save would make a file that holds only the tag.
     if (!fs_.fileExists(path)) {
-        return StampOutcome::Missing;
+        return {StampOutcome::Missing};
     }
-    StampOutcome outcome = StampOutcome::Stamped;
-    if (mp3) {
-        RemoveAPEv2FromFile(path, fs_);
-        ID3v1RemoveTag(path, fs_);
-        ID3v2RemoveTag(path, fs_);
-        TID3v1Tag& tag = *id3v1_;
-        tag.Clear();
-        tag.Title = newtitle;
-        tag.Artist = kStampArtist;
-        tag.Album = kStampAlbum;
-        tag.Year = year_;
-        tag.Comment = kStampComment;
-        tag.Track = 0;
-        tag.Genre = kStampGenre;
-        tag.SaveToFile(path, false, fs_);
+    return mp3 ? stampMp3(path, newtitle) : stampWma(path, newtitle);
+}
+
+StampResult TagStamper::stampMp3(const std::u16string& path, const std::u16string& newtitle) {
+    const auto failed = [this](StampStep step) {
+        return StampResult{StampOutcome::Failed, step, fs_.lastError()};
+    };
+    // "No tag" is no failure; the ID3v1 unit tells it by its general code, so that one is
+    // judged by the save below, which puts the tag in place of an old one.
+    const int ape = RemoveAPEv2FromFile(path, fs_);
+    if (ape != APEV2LIBRARY_SUCCESS && ape != APEV2LIBRARY_ERROR_NO_TAG_FOUND) {
+        return failed(StampStep::RemoveApev2);
     }
-    if (wma) {
-        // The file's own attributes first, so that a save keeps all but the three it sets.
-        TWMATag& tag = *wma_;
-        tag.Clear();
-        if (!beginsAsAsf(fs_, path) || tag.LoadFromFile(path) != WMATAGLIBRARY_SUCCESS) {
-            return mp3 ? outcome : StampOutcome::WmaUnreadable;
-        }
-        tag.SetTextFrameText(g_wszWMAuthor, kStampArtist);
-        tag.SetTextFrameText(g_wszWMTitle, newtitle);
-        tag.SetTextFrameText(g_wszWMAlbumTitle, kStampAlbum);
-        tag.SaveToFile(path);
+    if (ID3v1RemoveTag(path, fs_) == ID3V1LIBRARY_ERROR_OPENING_FILE) {
+        return failed(StampStep::RemoveId3v1);
     }
-    return outcome;
+    const int id3v2 = ID3v2RemoveTag(path, fs_);
+    if (id3v2 != ID3V2LIBRARY_SUCCESS && id3v2 != ID3V2LIBRARY_ERROR_EMPTY_TAG &&
+        id3v2 != ID3V2LIBRARY_ERROR_NO_TAG_FOUND) {
+        return failed(StampStep::RemoveId3v2);
+    }
+    TID3v1Tag& tag = *id3v1_;
+    tag.Clear();
+    tag.Title = newtitle;
+    tag.Artist = kStampArtist;
+    tag.Album = kStampAlbum;
+    tag.Year = year_;
+    tag.Comment = kStampComment;
+    tag.Track = 0;
+    tag.Genre = kStampGenre;
+    if (tag.SaveToFile(path, false, fs_) != ID3V1LIBRARY_SUCCESS) {
+        return failed(StampStep::WriteId3v1);
+    }
+    return {StampOutcome::Stamped};
+}
+
+StampResult TagStamper::stampWma(const std::u16string& path, const std::u16string& newtitle) {
+    // The file's own attributes first, so that a save keeps all but the three it sets.
+    TWMATag& tag = *wma_;
+    tag.Clear();
+    if (!beginsAsAsf(fs_, path) || tag.LoadFromFile(path) != WMATAGLIBRARY_SUCCESS) {
+        return {StampOutcome::WmaUnreadable, StampStep::ReadWma, fs_.lastError()};
+    }
+    tag.SetTextFrameText(g_wszWMAuthor, kStampArtist);
+    tag.SetTextFrameText(g_wszWMTitle, newtitle);
+    tag.SetTextFrameText(g_wszWMAlbumTitle, kStampAlbum);
+    if (tag.SaveToFile(path) != WMATAGLIBRARY_SUCCESS) {
+        return {StampOutcome::Failed, StampStep::WriteWma, fs_.lastError()};
+    }
+    return {StampOutcome::Stamped};
 }
 
 }  // namespace cuiyu

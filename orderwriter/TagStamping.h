@@ -28,10 +28,23 @@ inline constexpr char16_t kStampGenre[] = u"24";
 
 enum class StampOutcome {
     AlreadyStamped,  // the row's artist reads "翠羽电媒": nothing done
-    NotATaggedKind,  // neither an MP3 nor a WMA name (a WAV track): nothing done
+    NotATaggedKind,  // a name whose last extension is neither ".mp3" nor ".wma": nothing done
     Missing,         // no file at the path: nothing done, nothing made
-    Stamped,         // the steps ran (their own results are the tag units' business)
-    WmaUnreadable,   // a WMA file whose attributes could not be read: left as it is
+    Stamped,         // every step succeeded
+    WmaUnreadable,   // a ".wma" file without an ASF header, or whose attributes could not be read
+    Failed,          // a step failed: `step` and `error` tell which and why
+};
+
+// The stamping steps, for the report of a track whose tags were not rewritten.
+enum class StampStep { None, RemoveApev2, RemoveId3v1, RemoveId3v2, WriteId3v1, ReadWma, WriteWma };
+
+struct StampResult {
+    StampOutcome outcome = StampOutcome::Stamped;
+    StampStep step = StampStep::None;
+    int error = 0;  // the file system's code right after the failed step (0: none told)
+    bool stamped() const {
+        return outcome != StampOutcome::Failed && outcome != StampOutcome::WmaUnreadable;
+    }
 };
 
 // The current local year as four digits.
@@ -47,11 +60,14 @@ class TagStamper {
     void setYear(std::u16string year) { year_ = std::move(year); }
 
     // Stamps the file at `path`, which holds the track of `row` (the file's kind is told by the
-    // row's caption, since the path may be a waiting name).
-    StampOutcome stamp(const std::u16string& path, const TrackRow& row,
-                       const std::u16string& newtitle);
+    // last extension of the row's caption, since the path may be a waiting name).
+    StampResult stamp(const std::u16string& path, const TrackRow& row,
+                      const std::u16string& newtitle);
 
   private:
+    StampResult stampMp3(const std::u16string& path, const std::u16string& newtitle);
+    StampResult stampWma(const std::u16string& path, const std::u16string& newtitle);
+
     FileSystem& fs_;
     std::u16string year_;
     std::unique_ptr<id3v1::TID3v1Tag> id3v1_;

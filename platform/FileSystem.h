@@ -61,6 +61,12 @@ class FileStream {
     bool readExact(void* buffer, std::size_t count) { return read(buffer, count) == count; }
 };
 
+// An exclusive advisory lock, held while the object lives (see FileSystem::lockExclusive).
+class FileLock {
+  public:
+    virtual ~FileLock() = default;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -100,6 +106,22 @@ class FileSystem {
     // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
     // a read-only file, as deleteFile does.
     virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
+
+    // Takes an exclusive advisory lock named by the folder or file at `path`, held while the
+    // returned object lives, without waiting. nullptr when another holder has it (another process,
+    // or another lock object of this one; lastError() tells EWOULDBLOCK) or the path cannot be
+    // opened. A holder that dies gives its lock up. Where the platform has no such lock: a lock
+    // that holds nothing.
+    virtual std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) {
+        (void)path;
+        return std::make_unique<FileLock>();
+    }
+    // The longest file name the folder's file system takes, in bytes of the platform's path
+    // encoding (UTF-8 on Linux); nullopt when the system does not tell.
+    virtual std::optional<std::size_t> longestNameBytes(const std::u16string& folder) {
+        (void)folder;
+        return std::nullopt;
+    }
 
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;

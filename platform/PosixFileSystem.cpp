@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -239,6 +240,19 @@ bool isHiddenOrSystem(const std::string& folder, const std::string& name, bool f
     return !name.empty() && name[0] == '.';
 }
 
+// flock: per open file, so two locks of one process exclude each other too, and the kernel drops
+// it when the process dies.
+class PosixFileLock final : public FileLock {
+  public:
+    explicit PosixFileLock(int fd) : fd_(fd) {}
+    ~PosixFileLock() override { ::close(fd_); }
+    PosixFileLock(const PosixFileLock&) = delete;
+    PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 class PosixFileSystem final : public FileSystem {
   public:
     std::vector<std::u16string> logicalDrives() override {
@@ -297,6 +311,8 @@ class PosixFileSystem final : public FileSystem {
             item.name = pathFromBytes(name);
             if (entry->d_type == DT_DIR) {
                 item.kind = EntryKind::Folder;
+            } else if (entry->d_type == DT_LNK) {
+                item.kind = EntryKind::Other;  // a link is neither the file nor the folder
             } else if (entry->d_type != DT_REG) {
                 item.kind = isRegularFile(dirPath + name) ? EntryKind::File
                             : isFolder(dirPath + name)    ? EntryKind::Folder
@@ -446,6 +462,30 @@ class PosixFileSystem final : public FileSystem {
             return nullptr;
         }
         return std::make_unique<PosixFileStream>(fd, st.st_size);
+    }
+
+    std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override {
+        const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fail();
+            return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            fail();
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixFileLock>(fd);
+    }
+
+    std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override {
+        errno = 0;
+        const long longest = ::pathconf(nativePath(folder).c_str(), _PC_NAME_MAX);
+        if (longest <= 0) {
+            fail();
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(longest);
     }
 
     int lastError() const override { return t_lastError; }

@@ -139,6 +139,22 @@ class WindowsFileStream final : public FileStream {
     std::int64_t position_ = 0;
 };
 
+// A named mutex per path: the system gives it up when its holder dies (the next one then sees
+// WAIT_ABANDONED and has it). Taken and given up on the thread that runs the job.
+class WindowsFileLock final : public FileLock {
+  public:
+    explicit WindowsFileLock(HANDLE mutex) : mutex_(mutex) {}
+    ~WindowsFileLock() override {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    WindowsFileLock(const WindowsFileLock&) = delete;
+    WindowsFileLock& operator=(const WindowsFileLock&) = delete;
+
+  private:
+    HANDLE mutex_;
+};
+
 class WindowsFileSystem final : public FileSystem {
   public:
     std::vector<std::u16string> logicalDrives() override {
@@ -310,6 +326,33 @@ class WindowsFileSystem final : public FileSystem {
             return nullptr;
         }
         return std::make_unique<WindowsFileStream>(handle);
+    }
+
+    std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override {
+        // One name for every spelling of the path: upper case, no backslashes (a mutex name
+        // may not hold them past its prefix).
+        std::u16string name = u"Local\\CuiyuSorterLock:";
+        for (char16_t c : path) {
+            if (c == u'\\' || c == u'/') {
+                c = u'|';
+            } else if (c >= u'a' && c <= u'z') {
+                c = static_cast<char16_t>(c - u'a' + u'A');
+            }
+            name += c;
+        }
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(name));
+        if (mutex == nullptr) {
+            fail();
+            return nullptr;
+        }
+        const DWORD waited = WaitForSingleObject(mutex, 0);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+            CloseHandle(mutex);
+            SetLastError(ERROR_LOCK_VIOLATION);
+            fail();
+            return nullptr;
+        }
+        return std::make_unique<WindowsFileLock>(mutex);
     }
 
     int lastError() const override { return t_lastError; }

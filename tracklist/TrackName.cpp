@@ -34,6 +34,11 @@ bool isWavName(std::u16string_view name) {
     return contains(asciiLower(name), u".wav");
 }
 
+bool endsWithExtension(std::u16string_view name, std::u16string_view extension) {
+    return name.size() > extension.size() &&
+           asciiLower(name.substr(name.size() - extension.size())) == asciiLower(extension);
+}
+
 bool hasAudioExtension(std::u16string_view name) {
     const std::u16string extension = asciiLower(captionExtension(name));
     return extension == u".mp3" || extension == u".wma" || extension == u".wav";

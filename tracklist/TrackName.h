@@ -19,6 +19,10 @@ bool isMp3Name(std::u16string_view name);
 bool isWmaName(std::u16string_view name);
 bool isWavName(std::u16string_view name);
 
+// True when the name's last extension is `extension` (".mp3") in any letter case: the stamping's
+// test, so that "notes.mp3.txt" is never given a tag.
+bool endsWithExtension(std::u16string_view name, std::u16string_view extension);
+
 // True when the name ends with ".mp3", ".wma" or ".wav" in any letter case: the files the shell
 // may open from the list. The listing's tests let "鸟叫.mp3.exe" into the list; this one does not.
 bool hasAudioExtension(std::u16string_view name);

@@ -35,7 +35,8 @@ TEST(TagStamping, AnMp3EndsWithOneFreshTagAndItsAudio) {
         TagStamper stamper;
         stamper.setYear(u"2026");
         EXPECT_EQ(
-            stamper.stamp(fromUtf8(path.string()), {u"07竹鸡.mp3", u"旧标题", u"旧歌手"}, u"竹鸡"),
+            stamper.stamp(fromUtf8(path.string()), {u"07竹鸡.mp3", u"旧标题", u"旧歌手"}, u"竹鸡")
+                .outcome,
             StampOutcome::Stamped);
         const std::string bytes = readBytes(path);
         ASSERT_EQ(bytes.size(), audio.size() + 128);
@@ -63,11 +64,12 @@ TEST(TagStamping, PassesOverStampedWavAndMissingTracks) {
     fs.addFile(u"/card/cytempfile/CY000001.TRK", "stamped before");
     fs.addFile(u"/card/cytempfile/CY000002.TRK", "RIFF wave");
     TagStamper stamper(fs);
-    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000001.TRK", {u"a.mp3", u"t", u"翠羽电媒"}, u"a"),
+    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000001.TRK", {u"a.mp3", u"t", u"翠羽电媒"}, u"a")
+                  .outcome,
               StampOutcome::AlreadyStamped);
-    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000002.TRK", {u"b.wav", u"", u""}, u"b"),
+    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000002.TRK", {u"b.wav", u"", u""}, u"b").outcome,
               StampOutcome::NotATaggedKind);
-    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000003.TRK", {u"c.mp3", u"", u""}, u"c"),
+    EXPECT_EQ(stamper.stamp(u"/card/cytempfile/CY000003.TRK", {u"c.mp3", u"", u""}, u"c").outcome,
               StampOutcome::Missing);
     EXPECT_EQ(fs.bytes(u"/card/cytempfile/CY000001.TRK"), "stamped before");
     EXPECT_EQ(fs.bytes(u"/card/cytempfile/CY000002.TRK"), "RIFF wave");
@@ -78,7 +80,7 @@ TEST(TagStamping, AWmaFileThatCannotBeReadIsLeftAsItIs) {
     test::MemoryFileSystem fs;
     fs.addFile(u"/card/CY000001.TRK", "not an ASF file");
     TagStamper stamper(fs);
-    EXPECT_EQ(stamper.stamp(u"/card/CY000001.TRK", {u"a.wma", u"", u""}, u"a"),
+    EXPECT_EQ(stamper.stamp(u"/card/CY000001.TRK", {u"a.wma", u"", u""}, u"a").outcome,
               StampOutcome::WmaUnreadable);
     EXPECT_EQ(fs.bytes(u"/card/CY000001.TRK"), "not an ASF file");
 }

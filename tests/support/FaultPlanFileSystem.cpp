@@ -165,6 +165,13 @@ bool FaultPlanFileSystem::endChange(bool ok, const std::string& what) {
     return ok;
 }
 
+std::unique_ptr<FileLock> FaultPlanFileSystem::lockExclusive(const std::u16string& path) {
+    if (gone()) {
+        return nullptr;
+    }
+    return ForwardingFileSystem::lockExclusive(path);
+}
+
 bool FaultPlanFileSystem::gone() {
     return crashed_ && !fail(EIO);
 }

@@ -83,6 +83,8 @@ class FaultPlanFileSystem : public ForwardingFileSystem {
     bool removeFolder(const std::u16string& path) override;
     bool flushFolder(const std::u16string& folder) override;
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
+    // Not a card change: a lock lives in the computer, not on the card.
+    std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override;
 
     // For the streams. A card-changing call about to run: counts it; false when it is to fail
     // (lastError() then tells the code).

@@ -84,6 +84,16 @@ bool ForwardingFileSystem::deleteFile(const std::u16string& path) {
     return pass(inner_.deleteFile(path));
 }
 
+std::unique_ptr<FileLock> ForwardingFileSystem::lockExclusive(const std::u16string& path) {
+    auto lock = inner_.lockExclusive(path);
+    pass(lock != nullptr);
+    return lock;
+}
+
+std::optional<std::size_t> ForwardingFileSystem::longestNameBytes(const std::u16string& folder) {
+    return inner_.longestNameBytes(folder);
+}
+
 bool ForwardingFileSystem::flushFolder(const std::u16string& folder) {
     return pass(inner_.flushFolder(folder));
 }

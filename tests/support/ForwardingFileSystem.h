@@ -65,6 +65,8 @@ class ForwardingFileSystem : public FileSystem {
     bool removeFolder(const std::u16string& path) override;
     bool flushFolder(const std::u16string& folder) override;
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
+    std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override;
+    std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override;
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
     std::u16string errorText(int code) const override { return inner_.errorText(code); }

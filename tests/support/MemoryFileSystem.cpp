@@ -595,6 +595,51 @@ bool MemoryFileSystem::removeFolder(const std::u16string& path) {
     return true;
 }
 
+namespace {
+
+class MemoryLock final : public FileLock {
+  public:
+    MemoryLock(std::recursive_mutex& mutex, std::shared_ptr<std::set<std::u16string>> held,
+               std::u16string key)
+        : mutex_(mutex), held_(std::move(held)), key_(std::move(key)) {}
+    ~MemoryLock() override {
+        std::lock_guard guard(mutex_);
+        held_->erase(key_);
+    }
+    MemoryLock(const MemoryLock&) = delete;
+    MemoryLock& operator=(const MemoryLock&) = delete;
+
+  private:
+    std::recursive_mutex& mutex_;
+    std::shared_ptr<std::set<std::u16string>> held_;
+    std::u16string key_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> MemoryFileSystem::lockExclusive(const std::u16string& path) {
+    std::lock_guard guard(lock_);
+    int error = 0;
+    if (resolve(path, &error) == nullptr) {
+        fail(error);
+        return nullptr;
+    }
+    std::u16string key = asciiLower(path);
+    while (key.size() > 1 && key.back() == u'/') {
+        key.pop_back();
+    }
+    if (!locks_->insert(key).second) {
+        fail(EWOULDBLOCK);
+        return nullptr;
+    }
+    return std::make_unique<MemoryLock>(lock_, locks_, std::move(key));
+}
+
+std::optional<std::size_t> MemoryFileSystem::longestNameBytes(const std::u16string& folder) {
+    (void)folder;
+    return longestNameBytes_;
+}
+
 bool MemoryFileSystem::flushFolder(const std::u16string& folder) {
     std::lock_guard guard(lock_);
     ++calls_.folderFlushes;

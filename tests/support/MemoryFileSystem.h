@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -78,6 +79,9 @@ class MemoryFileSystem final : public FileSystem {
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
     int lastError() const override;
     std::u16string errorText(int code) const override;
+    // Held per path (letter case ignored) until the lock object goes, as flock holds them.
+    std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override;
+    std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override;
 
     // Settings.
     Placement placement() const { return placement_; }
@@ -90,6 +94,8 @@ class MemoryFileSystem final : public FileSystem {
     // By default the volume roots ("/card/"), in directory order, all removable.
     void setLogicalDrives(std::vector<std::u16string> roots);
     void setDriveType(const std::u16string& root, DriveType type);
+    // What longestNameBytes tells (UTF-8 bytes, as ext4 and tmpfs count: 255); unset, nothing.
+    void setLongestNameBytes(std::optional<std::size_t> bytes) { longestNameBytes_ = bytes; }
 
     // Test helpers. Each places its entry by the rule, like a driver would, so that a test
     // builds a card in a given order; missing parent folders are made first. They throw
@@ -143,6 +149,8 @@ class MemoryFileSystem final : public FileSystem {
     std::optional<std::vector<std::u16string>> drives_;
     std::map<std::u16string, DriveType> driveTypes_;
     CallCounts calls_;
+    std::optional<std::size_t> longestNameBytes_;
+    std::shared_ptr<std::set<std::u16string>> locks_ = std::make_shared<std::set<std::u16string>>();
     mutable std::map<std::thread::id, int> lastErrors_;
     mutable std::recursive_mutex lock_;
 };

@@ -1,0 +1,53 @@
+#pragma once
+// Every name the save puts on a card, with its recogniser: the one home of the layout that
+// SaveProtocol.md describes. Apart from the folder, all are upper-case names with a "CY" stem
+// that no listed track can be mistaken for: the scratch, journal, marker and lock names live
+// only inside the temporary folder, and a placeholder in the root is an empty file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "orderwriter/CardPaths.h"
+#include "platform/FileSystem.h"
+
+namespace cuiyu {
+
+// The temporary folder under the device root.
+inline constexpr char16_t kTemporaryFolderName[] = u"cytempfile";
+// Inside it: the journal, the draft it is written as, and the marker that says the root may
+// hold new names (present from the end of pass 1 on).
+inline constexpr char16_t kJournalFileName[] = u"CYJOURNL.TXT";
+inline constexpr char16_t kJournalDraftName[] = u"CYJOURNL.TMP";
+inline constexpr char16_t kNewNamesMarkerName[] = u"CYNEWNAM.TXT";
+// Inside it: made by the job that holds the card, gone when that job ends.
+inline constexpr char16_t kLockFileName[] = u"CYLOCK.TXT";
+
+// The temporary folder of a device root (device root + "cytempfile", no separator at the end).
+std::u16string temporaryFolder(const std::u16string& deviceRoot);
+
+// "CY000001.TRK" for track index 0: the name a track waits under in the temporary folder.
+std::u16string scratchName(std::size_t index);
+// Whether `name` is a scratch name, or a leftover of a tag rewrite of one ("CY000001.tmp",
+// "CY000001~1.tmp").
+bool isScratchName(std::u16string_view name);
+bool isScratchLeftover(std::u16string_view name);
+
+// The journal, its draft or the marker.
+bool isJournalFile(std::u16string_view name);
+bool isLockFile(std::u16string_view name);
+// A name of the save's own bookkeeping in the temporary folder (journal files and the lock).
+inline bool isBookkeepingFile(std::u16string_view name) {
+    return isJournalFile(name) || isLockFile(name);
+}
+
+// An empty file in the root that holds directory slots: "CYPH0001.TMP" takes one slot, and
+// "CYPH0001_.TMP", "CYPH0001" + 14 "_" + ".TMP", ... one more each 13 characters (FAT's long
+// name entries). `slots` from 1 to 20.
+std::u16string placeholderName(int number, std::size_t slots = 1);
+bool isPlaceholderName(std::u16string_view name);
+
+// True when the device root holds the journal of an unfinished save (whole or damaged).
+bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs = nativeFileSystem());
+
+}  // namespace cuiyu

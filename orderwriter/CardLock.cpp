@@ -1,0 +1,39 @@
+#include "orderwriter/CardLock.h"
+
+#include <cerrno>
+
+#include "orderwriter/CardLayout.h"
+
+namespace cuiyu {
+
+CardLock::Outcome CardLock::take() {
+    held_ = fs_.lockExclusive(root_);
+    if (held_) {
+        return Outcome::Held;
+    }
+    error_ = fs_.lastError();
+    return error_ == EWOULDBLOCK || error_ == EAGAIN ? Outcome::Busy : Outcome::Failed;
+}
+
+bool CardLock::markTemporaryFolder() {
+    if (marked_) {
+        return true;
+    }
+    const std::u16string path = inFolder(temporaryFolder(root_), kLockFileName);
+    if (fs_.openFile(path, OpenMode::CreateNew) || fs_.lastError() == EEXIST) {
+        marked_ = true;  // an existing one is a dead job's: the advisory lock is ours
+        return true;
+    }
+    error_ = fs_.lastError();
+    return false;
+}
+
+void CardLock::release() {
+    if (marked_) {
+        fs_.deleteFile(inFolder(temporaryFolder(root_), kLockFileName));
+        marked_ = false;
+    }
+    held_.reset();
+}
+
+}  // namespace cuiyu

@@ -1,0 +1,61 @@
+#include "orderwriter/PlaceInOrder.h"
+
+#include <cerrno>
+
+#include "orderwriter/CardPaths.h"
+
+namespace cuiyu {
+
+PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
+                           const std::u16string& temporaryFolder,
+                           const std::vector<TrackToPlace>& tracks, const PlacingOptions& options,
+                           int placeholderBudget) {
+    PlacingResult result;
+    std::vector<OrderedTrack> placed;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (options.beforeMove) {
+            options.beforeMove(i);
+        }
+        if (fs.moveFile(inFolder(temporaryFolder, tracks[i].scratch),
+                        inFolder(deviceRoot, tracks[i].target))) {
+            placed.push_back({tracks[i].target, tracks[i].scratch});
+            result.placed.push_back(i);
+        } else if (options.leaveTakenNames && fs.lastError() == EEXIST) {
+            result.nameTaken.push_back(i);
+        } else {
+            result.failed = true;
+            result.error = fs.lastError();
+            result.failedTrack = i;
+            return result;
+        }
+        if (options.afterEach) {
+            options.afterEach();
+        }
+    }
+    fs.flushFolder(deviceRoot);
+
+    OrderRepair repair(fs, deviceRoot, temporaryFolder);
+    if (placeholderBudget >= 0) {
+        repair.setPlaceholderBudget(placeholderBudget);
+    }
+    RepairResult repaired = repair.run(placed);
+    result.repairMoves = repaired.moves;
+    result.placeholders = repaired.placeholders;
+    if (repaired.failed) {
+        result.failed = true;
+        result.error = repaired.errorCode;
+        if (repaired.failedTrack) {
+            result.failedTrack = result.placed[*repaired.failedTrack];
+        }
+        result.failedInRepair = true;
+        return result;
+    }
+    result.inOrder = repaired.inOrder && repaired.unlisted.empty();
+    for (const std::size_t index : repaired.outOfPlace) {
+        result.outOfPlace.push_back(result.placed[index]);
+    }
+    result.unlisted = std::move(repaired.unlisted);
+    return result;
+}
+
+}  // namespace cuiyu
