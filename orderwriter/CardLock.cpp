@@ -28,11 +28,15 @@ bool CardLock::markTemporaryFolder() {
     return false;
 }
 
-void CardLock::release() {
+void CardLock::unmark() {
     if (marked_) {
         fs_.deleteFile(inFolder(temporaryFolder(root_), kLockFileName));
         marked_ = false;
     }
+}
+
+void CardLock::release() {
+    unmark();
     held_.reset();
 }
 

@@ -25,7 +25,10 @@ class CardLock {
     // Makes (or takes over) the lock file; the temporary folder must exist. False with
     // error() set when it cannot be made.
     bool markTemporaryFolder();
-    // Deletes the lock file (so that the temporary folder can go) and gives the lock up.
+    // Deletes the lock file, so that the temporary folder can go; the lock stays held until the
+    // folder is gone too.
+    void unmark();
+    // Deletes the lock file and gives the lock up.
     void release();
     int error() const { return error_; }
 

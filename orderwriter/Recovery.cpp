@@ -23,11 +23,9 @@ bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
 
 RecoveryFinding RecoveryJob::inspect() {
     RecoveryFinding finding = look();
-    if (fs_.folderExists(temporaryFolder(deviceRoot_))) {
-        // A look at the lock only: taken and given back at once.
-        CardLock probe(fs_, deviceRoot_);
-        finding.anotherJobRunning = probe.take() == CardLock::Outcome::Busy;
-    }
+    // A look at the lock only: taken and given back at once.
+    CardLock probe(fs_, deviceRoot_);
+    finding.anotherJobRunning = probe.take() == CardLock::Outcome::Busy;
     return finding;
 }
 
@@ -65,12 +63,8 @@ RecoveryFinding RecoveryJob::look() {
 bool RecoveryJob::start() {
     report_ = RecoveryReport{};
     report_.mode = mode_;
-    if (fs_.folderExists(temporaryFolder(deviceRoot_))) {
-        CardLock lock(fs_, deviceRoot_);
-        run(lock);
-    } else {
-        report_.ok = true;
-    }
+    CardLock lock(fs_, deviceRoot_);
+    run(lock);
     report_.message = recoveryMessage(report_, fs_);
     return report_.ok;
 }
@@ -84,6 +78,10 @@ bool RecoveryJob::run(CardLock& lock) {
             return refuse({RefusalKind::AnotherJobRunning});
         case CardLock::Outcome::Failed:
             return refuse({RefusalKind::CardUnreadable, {}, lock.error()});
+    }
+    if (!fs_.folderExists(temporary)) {
+        report_.ok = true;
+        return true;
     }
     const RecoveryFinding finding = look();
     if (finding.temporaryFolderUnreadable) {
@@ -121,7 +119,7 @@ bool RecoveryJob::run(CardLock& lock) {
         if (!clearJournal(fs_, temporary)) {
             return fail(JobStep::ClearJournal, fs_.lastError());
         }
-        lock.release();
+        lock.unmark();
         report_.ok = fs_.removeFolder(temporary);
     }
     fs_.flushFolder(deviceRoot_);

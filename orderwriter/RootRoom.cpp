@@ -82,11 +82,12 @@ RootRoom::Outcome RootRoom::hold(std::size_t slots, std::size_t largest) {
     largest = std::clamp<std::size_t>(largest, 1, kMostSlots);
     int number = 1;
     while (slots > 0) {
-        const std::size_t size = std::min(slots, largest);
-        const std::u16string path = inFolder(root_, placeholderName(number++, size));
+        // Runs as long as the longest new name: a root with room in smaller gaps only could
+        // not take that name.
+        const std::u16string path = inFolder(root_, placeholderName(number++, largest));
         if (fs_.openFile(path, OpenMode::CreateNew)) {
             held_.push_back(path);
-            slots -= size;
+            slots -= std::min(slots, largest);
             continue;
         }
         error_ = fs_.lastError();

@@ -42,7 +42,9 @@ class RootRoom {
     RootRoom& operator=(const RootRoom&) = delete;
 
     enum class Outcome { Held, Full, Failed };
-    // Makes placeholders that take `slots` slots together, none larger than `largest`.
+    // Makes placeholders of `largest` slots each until they take `slots` slots or more. A
+    // best effort: where the root's free slots lie after pass 1 no mounted file system tells,
+    // so a root the check passes may still fail a move in pass 2 (the journal covers that).
     Outcome hold(std::size_t slots, std::size_t largest);
     // Deletes the placeholders; false when one could not go (lastError() tells why).
     bool release();

@@ -310,7 +310,7 @@ bool SaveJob::clear(CardLock& lock) {
     if (!clearJournal(fs_, temporary_)) {
         return fail(JobStep::ClearJournal, fs_.lastError());
     }
-    lock.release();
+    lock.unmark();
     fs_.removeFolder(temporary_);
     fs_.flushFolder(deviceRoot_);
     return report_.outcome == SaveOutcome::Verified;
@@ -322,7 +322,7 @@ bool SaveJob::refuse(Refusal refusal) {
         clearJournal(fs_, temporary_);
     }
     if (lock_ != nullptr) {
-        lock_->release();
+        lock_->unmark();
     }
     if (madeFolder_) {
         fs_.removeFolder(temporary_);

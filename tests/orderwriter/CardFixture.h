@@ -13,6 +13,7 @@
 #include "orderwriter/Journal.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tracklist/TrackList.h"
 
@@ -167,6 +168,41 @@ inline std::vector<std::u16string> newNames(const std::vector<TrackRow>& rows) {
         }
     }
     return names;
+}
+
+// A save of `rows` stopped after its k-th card-changing call, as a pulled card or a killed
+// program leaves it: a mid-save card made by the save itself, not by hand. True when the save
+// ended all the same (k beyond its last call).
+inline bool saveStoppedAfter(Card& card, const std::vector<TrackRow>& rows, int k,
+                             bool clearTags = false) {
+    FaultPlanFileSystem stopping(card.fs);
+    stopping.plan.crashAfter = k;
+    SaveJob job(stopping);
+    job.setDeviceRoot(kRoot);
+    job.setRows(rows);
+    job.setClearTags(clearTags);
+    job.setYear(u"2026");
+    return job.start();
+}
+
+// The first k at which a save of `rows` stopped after k card-changing calls leaves a card that
+// `wanted` accepts; the card made by `fill` is that card afterwards. 0 when no k does.
+template <typename Fill, typename Wanted>
+int stopSaveWhere(Card& card, Fill fill, const std::vector<std::size_t>& order, Wanted wanted,
+                  bool clearTags = false) {
+    for (int k = 1; k < 1000; ++k) {
+        Card attempt;
+        fill(attempt);
+        if (saveStoppedAfter(attempt, attempt.rows(order), k, clearTags)) {
+            return 0;  // the save ended before its k-th call
+        }
+        if (wanted(attempt)) {
+            fill(card);
+            saveStoppedAfter(card, card.rows(order), k, clearTags);
+            return k;
+        }
+    }
+    return 0;
 }
 
 }  // namespace cuiyu::test

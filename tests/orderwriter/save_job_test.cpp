@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 
 #include "orderwriter/Recovery.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
+#include "tests/support/ForwardingFileSystem.h"
+#include "tests/support/TempDir.h"
 
 namespace cuiyu::test {
 namespace {
@@ -293,6 +298,255 @@ TEST(SaveJob, WithoutTheTagOptionNoContentChanges) {
         ASSERT_TRUE(where[i].has_value());
         EXPECT_EQ(card.fs.bytes(*where[i]), before[card.tracks[i].marker]);
     }
+}
+
+// Runs `between` once, just before the k-th call that changes the card.
+class InterruptingFileSystem final : public ForwardingFileSystem {
+  public:
+    InterruptingFileSystem(FileSystem& inner, int k, std::function<void()> between)
+        : ForwardingFileSystem(inner), k_(k), between_(std::move(between)) {}
+
+    bool moveFile(const std::u16string& from, const std::u16string& to) override {
+        change();
+        return ForwardingFileSystem::moveFile(from, to);
+    }
+    bool deleteFile(const std::u16string& path) override {
+        change();
+        return ForwardingFileSystem::deleteFile(path);
+    }
+    bool createFolder(const std::u16string& path) override {
+        change();
+        return ForwardingFileSystem::createFolder(path);
+    }
+    bool removeFolder(const std::u16string& path) override {
+        change();
+        return ForwardingFileSystem::removeFolder(path);
+    }
+    std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
+        if (mode != OpenMode::Read) {
+            change();
+        }
+        return ForwardingFileSystem::openFile(path, mode);
+    }
+    int changes() const { return changes_; }
+
+  private:
+    void change() {
+        if (++changes_ == k_) {
+            between_();
+        }
+    }
+    int k_;
+    std::function<void()> between_;
+    int changes_ = 0;
+};
+
+TEST(SaveJob, ASecondSaveOrRecoveryOfTheCardIsRefusedAtEveryStepOfTheFirst) {
+    const auto fill = [](Card& card) {
+        for (const char16_t* name : {u"a.mp3", u"b.mp3", u"c.wav"}) {
+            card.addTrack(name);
+        }
+    };
+    Card probe;
+    fill(probe);
+    InterruptingFileSystem counting(probe.fs, 0, [] {});
+    ASSERT_TRUE(saveJob(counting, probe.rows({2, 0, 1})).start());
+    for (int k = 1; k <= counting.changes(); ++k) {
+        SCOPED_TRACE("second job before call " + std::to_string(k));
+        Card card;
+        fill(card);
+        SaveReport second;
+        RecoveryReport recovery;
+        InterruptingFileSystem first(card.fs, k, [&] {
+            SaveJob other = saveJob(card.fs, card.rows({0, 1, 2}));
+            (void)other.start();
+            second = other.report();
+            RecoveryJob recover(card.fs);
+            recover.setDeviceRoot(kRoot);
+            (void)recover.start();
+            recovery = recover.report();
+        });
+        SaveJob job = saveJob(first, card.rows({2, 0, 1}));
+        EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
+        ASSERT_EQ(second.outcome, SaveOutcome::Refused);
+        EXPECT_EQ(second.refusal->kind, RefusalKind::AnotherJobRunning);
+        EXPECT_NE(second.message.find(kAnotherSaveRunningText), std::u16string::npos);
+        ASSERT_TRUE(recovery.refusal.has_value()) << toUtf8(recovery.message);
+        EXPECT_EQ(recovery.refusal->kind, RefusalKind::AnotherJobRunning);
+        expectEveryTrackOnce(card, "after both");
+        EXPECT_EQ(card.rootTrackOrder(), newNames(card.rows({2, 0, 1})));
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
+}
+
+TEST(SaveJob, ALockFileADeadSaveLeftIsTakenOver) {
+    Card card;
+    card.addTrack(u"a.mp3");
+    card.fs.addFile(kTemporary + u"/" + kLockFileName, "");
+    SaveJob job = saveJob(card.fs, card.rows({0}));
+    EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
+    EXPECT_FALSE(card.fs.exists(kTemporary));
+}
+
+TEST(SaveJob, TheRootsLimitsAreCheckedBeforeTheFirstMove) {
+    // Four names of 13 units (two slots each) that need three slots each under their new
+    // names; a fixed-size root as FAT12/FAT16 have.
+    const std::vector<std::u16string> names = {u"竹鸡竹鸡竹鸡竹鸡竹.mp3", u"毛鸡毛鸡毛鸡毛鸡毛.mp3",
+                                               u"野鸡野鸡野鸡野鸡野.mp3",
+                                               u"鹧鸪鹧鸪鹧鸪鹧鸪鹧.mp3"};
+    const std::u16string longName = std::u16string(83, u'长') + u"ab.mp3";  // 255 bytes of UTF-8
+    struct Case {
+        const char* what;
+        int rootSlots;                         // 0: no limit
+        std::optional<std::size_t> nameBytes;  // the file system's limit
+        bool withLongName;
+        std::optional<std::u16string> refusal;  // part of the text; nullopt: the save goes
+    };
+    const Case cases[] = {
+        {"a root with room for the longer names", 8 + 2 + 7, std::nullopt, false, std::nullopt},
+        {"a root two slots short", 8 + 2 + 2, std::nullopt, false, u"内存卡根目录已满"},
+        {"a root without room for the temporary folder", 8, std::nullopt, false,
+         u"内存卡根目录已满"},
+        {"a new name one byte over the file system's limit", 0, 255, true, u"文件名太长"},
+        {"the same name where only FAT's units count", 0, std::nullopt, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        for (const auto& name : names) {
+            card.addTrack(name);
+        }
+        if (c.withLongName) {
+            card.addTrack(longName);
+        }
+        if (c.rootSlots > 0) {
+            card.fs.setSlotLimit(kRoot, c.rootSlots);
+        }
+        card.fs.setLongestNameBytes(c.nameBytes);
+        const std::vector<std::size_t> order = c.withLongName
+                                                   ? std::vector<std::size_t>{4, 0, 1, 2, 3}
+                                                   : std::vector<std::size_t>{3, 2, 1, 0};
+        const Names before = card.fs.order(kRoot);
+        card.fs.resetCalls();
+        SaveJob job = saveJob(card.fs, card.rows(order));
+        const bool verified = job.start();
+        expectEveryTrackOnce(card, "after the save");
+        if (!c.refusal) {
+            EXPECT_TRUE(verified) << toUtf8(job.report().message);
+            EXPECT_EQ(card.rootTrackOrder(), newNames(card.rows(order)));
+            continue;
+        }
+        EXPECT_EQ(job.report().outcome, SaveOutcome::Refused) << toUtf8(job.report().message);
+        EXPECT_TRUE(job.report().message.starts_with(*c.refusal)) << toUtf8(job.report().message);
+        EXPECT_EQ(job.report().message.find(kTemporaryFolderFailedText), std::u16string::npos);
+        EXPECT_EQ(card.fs.order(kRoot), before);  // every track in its place, nothing added
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
+}
+
+TEST(SaveJob, TracksWhoseTagsWereNotRewrittenAreNamed) {
+    Card card;
+    card.addTrack(u"a.mp3");
+    card.addTrack(u"b.mp3");
+    FaultPlanFileSystem full(card.fs);
+    // The first track's fresh tag finds no room; the journal and the second track do.
+    full.plan.limitWrites = FaultTarget::file(kTemporary + u"/" + scratchName(0));
+    full.plan.writeBudget = 0;
+    full.plan.writeFailureSticks = true;
+    SaveJob job = saveJob(full, card.rows({0, 1}), true);
+    EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
+    const SaveReport& report = job.report();
+    EXPECT_EQ(report.outcome, SaveOutcome::Verified);
+    ASSERT_EQ(report.unstamped.size(), 1u);
+    EXPECT_EQ(report.unstamped[0].name, u"1a.mp3");
+    EXPECT_EQ(report.unstamped[0].result.step, StampStep::WriteId3v1);
+    EXPECT_NE(report.message.find(u"标签没有重写"), std::u16string::npos);
+    EXPECT_NE(report.message.find(u"1a.mp3"), std::u16string::npos);
+    EXPECT_NE(report.message.find(u"核对无误"), std::u16string::npos);
+    EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.mp3", u"2b.mp3"}));
+}
+
+TEST(SaveJob, OnlyANameEndingInMp3GetsATag) {
+    Card card;
+    for (const char16_t* name : {u"notes.mp3.txt", u"backup.mp3.zip", u"song.mp3"}) {
+        card.addTrack(name);
+    }
+    std::vector<std::string> before;
+    for (const auto& track : card.tracks) {
+        before.push_back(card.fs.bytes(kRoot + track.name));
+    }
+    SaveJob job = saveJob(card.fs, card.rows({0, 1, 2}), true);
+    ASSERT_TRUE(job.start()) << toUtf8(job.report().message);
+    const auto where = card.whereabouts();
+    EXPECT_EQ(card.fs.bytes(*where[0]), before[0]);
+    EXPECT_EQ(card.fs.bytes(*where[1]), before[1]);
+    EXPECT_NE(card.fs.bytes(*where[2]), before[2]);  // the MP3 was stamped
+    EXPECT_TRUE(job.report().unstamped.empty());
+}
+
+TEST(SaveJob, AnUnlistedTrackBetweenTheTracksIsNamedAndTheOrderNotKept) {
+    // A file added to the root after the list was read stays where it is, between the tracks.
+    Card card;
+    card.addTrack(u"a.mp3");
+    card.addTrack(u"x.mp3");
+    card.addTrack(u"b.mp3");
+    card.addOther(u"readme.txt");  // not audio: no track for a player
+    SaveJob job = saveJob(card.fs, card.rows({0, 2}));
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(job.report().outcome, SaveOutcome::OrderNotKept);
+    EXPECT_EQ(job.report().unlisted, (Names{u"x.mp3"}));
+    EXPECT_TRUE(job.report().outOfPlace.empty());
+    EXPECT_NE(job.report().message.find(u"x.mp3"), std::u16string::npos);
+    EXPECT_EQ(card.fs.order(kRoot), (Names{u"1a.mp3", u"x.mp3", u"2b.mp3", u"readme.txt"}));
+}
+
+TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
+    Card card;
+    card.addTrack(u"a.mp3");
+    card.addTrack(u"b.mp3");
+    // The first call whose failure stops the save at a move back.
+    int k = 0;
+    for (int attempt = 1; attempt < 100 && k == 0; ++attempt) {
+        Card trial;
+        trial.addTrack(u"a.mp3");
+        trial.addTrack(u"b.mp3");
+        FaultPlanFileSystem faulty(trial.fs);
+        faulty.plan.failAt = attempt;
+        faulty.plan.failError = EXDEV;
+        SaveJob job = saveJob(faulty, trial.rows({1, 0}));
+        (void)job.start();
+        if (job.report().failure && job.report().failure->step == JobStep::PlaceTrack) {
+            k = attempt;
+        }
+    }
+    ASSERT_GT(k, 0);
+    FaultPlanFileSystem probe(card.fs);
+    probe.plan.failAt = k;
+    probe.plan.failError = EXDEV;
+    SaveJob job = saveJob(probe, card.rows({1, 0}));
+    EXPECT_FALSE(job.start());
+    const std::u16string& message = job.report().message;
+    // b.mp3 is listed first: it waits as the first scratch name, under no name of the root.
+    EXPECT_NE(message.find(u"b.mp3"), std::u16string::npos) << toUtf8(message);
+    EXPECT_NE(message.find(scratchName(0)), std::u16string::npos) << toUtf8(message);
+    EXPECT_NE(message.find(u"新文件名 1b.mp3"), std::u16string::npos) << toUtf8(message);
+    EXPECT_EQ(message.find(u"错误 0"), std::u16string::npos);
+}
+
+TEST(SaveJob, ATemporaryFolderThatIsALinkIsRefusedLikeAFile) {
+    TempDir card;
+    TempDir elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), card.path() / "cytempfile");
+    { std::ofstream(card.path() / "a.mp3") << "a"; }
+    SaveJob job(nativeFileSystem());
+    job.setDeviceRoot(card.root());
+    job.setRows({{u"a.mp3", u"", u""}});
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(job.report().outcome, SaveOutcome::Refused);
+    ASSERT_TRUE(job.report().refusal.has_value());
+    EXPECT_EQ(job.report().refusal->kind, RefusalKind::TemporaryNameTaken);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    EXPECT_TRUE(std::filesystem::exists(card.path() / "a.mp3"));
 }
 
 }  // namespace

@@ -308,6 +308,9 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
     if (const int error = nameError(name); error != 0) {
         return error;
     }
+    if (longestNameBytes_ && pathToBytes(name).size() > *longestNameBytes_) {
+        return ENAMETOOLONG;
+    }
     if (child(folder, name) != nullptr) {
         return EEXIST;
     }
@@ -448,6 +451,9 @@ int MemoryFileSystem::renameEntry(Node& source, Node& target, const std::u16stri
     }
     if (const int error = nameError(name); error != 0) {
         return error;
+    }
+    if (longestNameBytes_ && pathToBytes(name).size() > *longestNameBytes_) {
+        return ENAMETOOLONG;
     }
     Node* existing = child(target, name);
     if (existing != nullptr && existing != &source) {

@@ -94,7 +94,8 @@ class MemoryFileSystem final : public FileSystem {
     // By default the volume roots ("/card/"), in directory order, all removable.
     void setLogicalDrives(std::vector<std::u16string> roots);
     void setDriveType(const std::u16string& root, DriveType type);
-    // What longestNameBytes tells (UTF-8 bytes, as ext4 and tmpfs count: 255); unset, nothing.
+    // A limit on names in UTF-8 bytes, as ext4 and tmpfs have (255), beside FAT's 255 units:
+    // longer names are refused (ENAMETOOLONG) and longestNameBytes tells it. Unset: none.
     void setLongestNameBytes(std::optional<std::size_t> bytes) { longestNameBytes_ = bytes; }
 
     // Test helpers. Each places its entry by the rule, like a driver would, so that a test
