@@ -132,6 +132,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
             }
         }
     }
+    result.newestFirst = newestFirst_;
     if (!removePlaceholders()) {
         result.failed = true;
         result.errorCode = fs_.lastError();

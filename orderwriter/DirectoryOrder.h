@@ -50,6 +50,7 @@ struct RepairResult {
     std::vector<std::u16string> unlisted;  // as OrderCheck, after the repair
     int moves = 0;                         // moves the repair made
     int placeholders = 0;                  // placeholders made (all removed again)
+    bool newestFirst = false;  // the folder puts new entries first: the repair gave up on it
 };
 
 class OrderRepair {

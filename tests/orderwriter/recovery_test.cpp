@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "orderwriter/Journal.h"
@@ -180,6 +181,94 @@ TEST(Recovery, FindsTracksByTheMarkerNotByANameAnotherTrackHas) {
     EXPECT_EQ(where[0], kRoot + u"1竹鸡.wav");
     EXPECT_EQ(where[1], kRoot + u"2竹鸡.wav");
     EXPECT_EQ(card.rootTrackOrder(), (Names{u"1竹鸡.wav", u"2竹鸡.wav"}));
+}
+
+// Cuts the last bytes off every copy of the journal (any file of the temporary folder that is
+// neither a track waiting, nor the marker, nor the lock).
+void damageJournal(Card& card) {
+    for (const auto& name : card.fs.order(kTemporary + u"/")) {
+        if (isScratchName(name) || isScratchLeftover(name) || isLockFile(name) ||
+            name == kNewNamesMarkerName) {
+            continue;
+        }
+        const std::u16string path = kTemporary + u"/" + name;
+        std::string bytes = card.fs.bytes(path);
+        bytes.resize(bytes.size() > 5 ? bytes.size() - 5 : 0);
+        auto stream = card.fs.openFile(path, OpenMode::Create);
+        ASSERT_TRUE(stream && stream->write(bytes.data(), bytes.size()));
+    }
+}
+
+TEST(Recovery, ADamagedJournalChangesNothingUnlessScratchNamesAreAskedFor) {
+    // A save stopped in pass 2: some tracks under new names, some waiting.
+    Card card;
+    const int k = stopSaveWhere(card, fillCard, kListOrder, [](const Card& attempt) {
+        const auto root = attempt.rootTrackOrder();
+        const auto waiting =
+            attempt.fs.exists(kTemporary) ? attempt.fs.order(kTemporary + u"/") : Names{};
+        return std::any_of(root.begin(), root.end(),
+                           [](const auto& name) { return name.starts_with(u"1"); }) &&
+               std::any_of(waiting.begin(), waiting.end(),
+                           [](const auto& name) { return isScratchName(name); });
+    });
+    ASSERT_GT(k, 0);
+    damageJournal(card);
+    const Names rootBefore = card.fs.order(kRoot);
+    const Names waitingBefore = card.fs.order(kTemporary + u"/");
+    Names scratch;
+    for (const auto& name : waitingBefore) {
+        if (isScratchName(name)) {
+            scratch.push_back(name);
+        }
+    }
+
+    for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
+        RecoveryJob job(card.fs);
+        job.setDeviceRoot(kRoot);
+        job.setMode(mode);
+        const RecoveryFinding finding = job.inspect();
+        EXPECT_TRUE(finding.journalDamaged);
+        EXPECT_FALSE(finding.unfinishedSave);
+        EXPECT_TRUE(finding.strayFiles.empty());  // waiting tracks are no stray files
+        EXPECT_EQ(finding.waitingFiles, scratch);
+        EXPECT_FALSE(job.start());
+        ASSERT_TRUE(job.report().refusal.has_value());
+        EXPECT_EQ(job.report().refusal->kind, RefusalKind::JournalDamaged);
+        const std::u16string& message = job.report().message;
+        EXPECT_TRUE(message.starts_with(u"保存日志已损坏")) << toUtf8(message);
+        for (const auto& name : scratch) {
+            EXPECT_NE(message.find(name), std::u16string::npos) << toUtf8(name);
+        }
+        EXPECT_EQ(card.fs.order(kRoot), rootBefore);
+        EXPECT_EQ(card.fs.order(kTemporary + u"/"), waitingBefore);
+        EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));
+    }
+
+    RecoveryJob asked(card.fs);
+    asked.setDeviceRoot(kRoot);
+    asked.setKeepScratchNames(true);
+    EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
+    EXPECT_EQ(asked.report().scratchNamesKept, static_cast<int>(scratch.size()));
+    for (const auto& name : scratch) {
+        EXPECT_TRUE(card.fs.exists(kRoot + name)) << toUtf8(name);
+    }
+    EXPECT_TRUE(card.fs.exists(kRoot + kJournalFileName));  // its text still shows the names
+    EXPECT_FALSE(card.fs.exists(kTemporary));
+    expectEveryTrackOnce(card, "after the scratch names came back");
+}
+
+TEST(Recovery, TracksTheJournalNamesButTheCardLacksAreNamed) {
+    Card card;
+    card.addTrack(u"a.wav");
+    Journal journal;
+    journal.tracks = {{1, 0, u"a.wav", u"1a.wav"}, {2, 1, u"gone.wav", u"2gone.wav"}};
+    card.fs.addFolder(kTemporary);
+    ASSERT_TRUE(writeJournal(card.fs, kTemporary, journal));
+    const RecoveryReport report = recover(card, RecoveryMode::Finish);
+    EXPECT_TRUE(report.ok) << toUtf8(report.message);
+    EXPECT_EQ(report.notFound, (Names{u"gone.wav"}));
+    EXPECT_NE(report.message.find(u"gone.wav"), std::u16string::npos);
+    EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.wav"}));
 }
 
 }  // namespace

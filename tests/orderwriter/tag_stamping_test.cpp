@@ -85,5 +85,31 @@ TEST(TagStamping, AWmaFileThatCannotBeReadIsLeftAsItIs) {
     EXPECT_EQ(fs.bytes(u"/card/CY000001.TRK"), "not an ASF file");
 }
 
+TEST(TagStamping, TheKindIsTheLastExtension) {
+    const struct {
+        const char16_t* caption;
+        StampOutcome outcome;
+    } cases[] = {
+        {u"notes.mp3.txt", StampOutcome::NotATaggedKind},
+        {u"backup.mp3.zip", StampOutcome::NotATaggedKind},
+        {u"song.wma.bak", StampOutcome::NotATaggedKind},
+        {u"song.wma.MP3", StampOutcome::Stamped},
+        {u"a.mp3.wma", StampOutcome::WmaUnreadable},  // no ASF header: no MP3 tag either
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(c.caption));
+        test::MemoryFileSystem fs;
+        const std::string bytes = "\xff\xfb\x90\x00 some audio";
+        fs.addFile(u"/card/cytempfile/CY000001.TRK", bytes);
+        TagStamper stamper(fs);
+        EXPECT_EQ(
+            stamper.stamp(u"/card/cytempfile/CY000001.TRK", {c.caption, u"", u""}, u"t").outcome,
+            c.outcome);
+        if (c.outcome != StampOutcome::Stamped) {
+            EXPECT_EQ(fs.bytes(u"/card/cytempfile/CY000001.TRK"), bytes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cuiyu

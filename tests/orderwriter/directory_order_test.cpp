@@ -1,0 +1,118 @@
+#include "orderwriter/DirectoryOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "orderwriter/CardLayout.h"
+#include "tests/orderwriter/CardFixture.h"
+#include "tests/support/FaultPlanFileSystem.h"
+
+namespace cuiyu::test {
+namespace {
+
+using Names = std::vector<std::u16string>;
+
+// The check and the repair, case by case: placement rule × layout of tracks and gaps × budget
+// (and a failing move), with what the repair must end with.
+TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
+    struct Case {
+        const char* what;
+        Placement rule;
+        std::function<void(MemoryFileSystem&)> layout;  // the root as the placing left it
+        Names wanted;
+        int budget;  // -1: the repair's own
+        int failMoveAt;
+        bool inOrder;
+        bool anyMoves;
+        bool placeholders;
+        bool newestFirst;
+        std::optional<std::size_t> failedTrack;
+    };
+    const auto files = [](Names names, Names gaps = {}) {
+        return [names, gaps](MemoryFileSystem& fs) {
+            for (const auto& name : names) {
+                fs.addFile(kRoot + name, "x");
+            }
+            for (const auto& gap : gaps) {
+                fs.deleteFile(kRoot + gap);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"in order already", Placement::FirstFit, files({u"1a.mp3", u"2b.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, false, false, false, std::nullopt},
+        {"first fit puts the moved track back in its own slot: a placeholder takes it",
+         Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0,
+         true, true, true, false, std::nullopt},
+        {"a gap that fits only the short name", Placement::FirstFit,
+         files({u"x.txt", u"KEEP.TXT", u"很长很长很长很长很长很长的名字.mp3", u"2b.mp3"},
+               {u"x.txt"}),
+         Names{u"很长很长很长很长很长很长的名字.mp3", u"2b.mp3"}, -1, 0, true, false, false, false,
+         std::nullopt},
+        {"appending puts the moved track last", Placement::AppendThenReuse,
+         files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, true, false,
+         false, std::nullopt},
+        {"newest first is found and given up on", Placement::NewestFirst,
+         files({u"1a.mp3", u"2b.mp3", u"3c.mp3"}), Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0,
+         false, true, true, true, std::nullopt},
+        {"no placeholder budget: given up", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3"}, 0, 0, false, true, false, false, std::nullopt},
+        {"a move that fails names its track", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 1, false, true, false, false, std::size_t{1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFileSystem memory(c.rule);
+        memory.addFolder(kRoot);
+        c.layout(memory);
+        memory.addFolder(kTemporary);
+        FaultPlanFileSystem fs(memory);
+        fs.plan.failAt = c.failMoveAt;
+        std::vector<OrderedTrack> tracks;
+        for (std::size_t i = 0; i < c.wanted.size(); ++i) {
+            tracks.push_back({c.wanted[i], scratchName(i)});
+        }
+        OrderRepair repair(fs, kRoot, kTemporary);
+        if (c.budget >= 0) {
+            repair.setPlaceholderBudget(c.budget);
+        }
+        const RepairResult result = repair.run(tracks);
+        EXPECT_EQ(result.failed, c.failedTrack.has_value());
+        EXPECT_EQ(result.failedTrack, c.failedTrack);
+        if (c.failedTrack) {
+            continue;
+        }
+        EXPECT_EQ(result.inOrder, c.inOrder) << memory.slotMap(kRoot);
+        EXPECT_EQ(result.outOfPlace.empty(), c.inOrder);
+        EXPECT_EQ(result.moves > 0, c.anyMoves);
+        EXPECT_EQ(result.placeholders > 0, c.placeholders);
+        EXPECT_EQ(result.newestFirst, c.newestFirst);
+        const OrderCheck check = checkOrder(fs, kRoot, c.wanted);
+        EXPECT_EQ(check.inOrder(), c.inOrder);
+        EXPECT_TRUE(check.absent.empty());  // every track in the root under its name
+        for (const auto& name : memory.order(kRoot)) {
+            EXPECT_FALSE(isPlaceholderName(name)) << toUtf8(name);
+        }
+    }
+}
+
+TEST(DirectoryOrder, TheCheckNamesUnlistedAudioBeforeTheLastTrackOnly) {
+    MemoryFileSystem fs;
+    fs.addFolder(kRoot);
+    for (const char16_t* name : {u"1a.mp3", u"x.wma", u"notes.txt"}) {
+        fs.addFile(kRoot + name, "x");
+    }
+    fs.addFile(kRoot + u"h.mp3", "x", {.hidden = true});  // a player skips hidden files
+    for (const char16_t* name : {u"2b.mp3", u"y.wav"}) {
+        fs.addFile(kRoot + name, "x");
+    }
+    const OrderCheck check = checkOrder(fs, kRoot, {u"1A.MP3", u"2b.mp3"});
+    EXPECT_TRUE(check.inOrder());
+    EXPECT_EQ(check.unlisted, (Names{u"x.wma"}));  // y.wav plays after the tracks
+}
+
+}  // namespace
+}  // namespace cuiyu::test
