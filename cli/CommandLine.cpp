@@ -26,7 +26,7 @@ constexpr const char* kFooter =
     "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
     "file|title|artist[:asc|:desc]\n"
     "                        [--natural]] [--clear-tags] [--dry-run] [--yes]\n"
-    "  cuiyu-order recover ROOT [--finish | --undo]\n"
+    "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names]\n"
     "  cuiyu-order COMMAND --help\n"
     "\n"
     "退出状态 / Exit status:\n"
@@ -34,7 +34,11 @@ constexpr const char* kFooter =
     "  1  出错，原因写在标准错误上 / failed, the reason is on standard error\n"
     "  2  参数错误，或需要回答问题却没有终端 / wrong arguments, or a question without a terminal\n"
     "  3  save：文件都已改名，但卡的文件夹没能保持列表顺序 / save: every file has its new name,\n"
-    "     but the card's folder does not keep the list order (the tracks are named)";
+    "     but the card's folder does not keep the list order, or files the list does not hold\n"
+    "     stand between the tracks (the tracks are named)\n"
+    "  4  完成且顺序正确，但有曲目没有处理 / done and the order is right, but tracks were left\n"
+    "     out (named on standard error): save --clear-tags, tracks whose tags were not\n"
+    "     rewritten; recover, tracks the save log names that are not on the card";
 
 // Every option the parser fills in.
 struct Parsed {
@@ -43,6 +47,7 @@ struct Parsed {
     SaveOptions save;
     bool finish = false;
     bool undo = false;
+    bool keepScratchNames = false;
 };
 
 CLI::App* addRootCommand(CLI::App& app, const char* name, const char* description,
@@ -120,6 +125,10 @@ void defineRecover(CLI::App& app, Parsed& parsed) {
     CLI::Option* undo = command->add_flag(
         "--undo", parsed.undo, "撤销保存（原来的文件名和顺序）\nundo it: old names, old order");
     finish->excludes(undo);
+    command->add_flag("--keep-scratch-names", parsed.keepScratchNames,
+                      "保存日志已损坏时，把临时文件夹中等待的文件以临时文件名（CY000001.TRK…）"
+                      "移回根目录\nwhen the save log is damaged: move the waiting files back "
+                      "into the root under their scratch names (without this nothing changes)");
 }
 
 std::string failureMessage(const CLI::App* app, const CLI::Error& error) {
@@ -189,7 +198,7 @@ int run(const std::vector<std::string>& arguments, Console& console) {
     const RecoverChoice choice = parsed.finish ? RecoverChoice::Finish
                                  : parsed.undo ? RecoverChoice::Undo
                                                : RecoverChoice::Ask;
-    return recoverCommand(parsed.root, choice, console);
+    return recoverCommand(parsed.root, choice, parsed.keepScratchNames, console);
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

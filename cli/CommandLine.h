@@ -12,6 +12,9 @@ enum ExitCode {
     kExitFailure = 1,
     kExitUsage = 2,         // wrong arguments, or a question asked where nobody can answer it
     kExitOrderNotKept = 3,  // save: every file has its new name, but not every one its place
+    // Done and the order right, but tracks were left out: save, tags not rewritten; recover,
+    // journaled tracks not found on the card. They are named on standard error.
+    kExitTracksLeftOut = 4,
 };
 
 // Where a command reads answers and writes its results, and whether a person is at it.

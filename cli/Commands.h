@@ -34,6 +34,9 @@ int drivesCommand(Console& console);
 int listCommand(const std::string& root, bool json, Console& console);
 int exportCommand(const std::string& root, Console& console);
 int saveCommand(const SaveOptions& options, Console& console);
-int recoverCommand(const std::string& root, RecoverChoice choice, Console& console);
+// keepScratchNames: with a damaged journal, bring the waiting files back under their
+// scratch names (without it such a journal changes nothing).
+int recoverCommand(const std::string& root, RecoverChoice choice, bool keepScratchNames,
+                   Console& console);
 
 }  // namespace cuiyu::cli

@@ -42,15 +42,17 @@ std::optional<RecoveryMode> askMode(const RecoveryFinding& found, Console& conso
 
 }  // namespace
 
-int recoverCommand(const std::string& folder, RecoverChoice choice, Console& console) {
+int recoverCommand(const std::string& folder, RecoverChoice choice, bool keepScratchNames,
+                   Console& console) {
     const auto root = deviceRoot("recover", folder, console);
     if (!root) {
         return kExitFailure;
     }
     RecoveryJob job;
     job.setDeviceRoot(*root);
+    job.setKeepScratchNames(keepScratchNames);
     const RecoveryFinding found = job.inspect();
-    if (found.unfinishedSave) {
+    if (found.unfinishedSave && !found.anotherJobRunning) {
         std::optional<RecoveryMode> mode;
         int code = kExitOk;
         if (choice == RecoverChoice::Ask) {
@@ -64,11 +66,20 @@ int recoverCommand(const std::string& folder, RecoverChoice choice, Console& con
         job.setMode(*mode);
     }
     if (!job.start()) {
-        printError("recover", job.report().message, console);
+        std::u16string message = job.report().message;
+        if (job.report().refusal && job.report().refusal->kind == RefusalKind::JournalDamaged) {
+            message += u"\n要把这些文件以临时文件名移回根目录，请加上 --keep-scratch-names。";
+        }
+        printError("recover", message, console);
         return kExitFailure;
     }
-    console.out << toUtf8(job.report().message) << '\n';
-    return job.report().outOfPlace.empty() ? kExitOk : kExitOrderNotKept;
+    const RecoveryReport& report = job.report();
+    console.out << toUtf8(report.message) << '\n';
+    if (!report.outOfPlace.empty() || !report.unlisted.empty()) {
+        return kExitOrderNotKept;
+    }
+    // The journal named tracks the card no longer has: done, but not everything it held.
+    return report.notFound.empty() ? kExitOk : kExitTracksLeftOut;
 }
 
 }  // namespace cuiyu::cli

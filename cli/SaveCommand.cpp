@@ -5,6 +5,8 @@
 #include "cli/Card.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "orderwriter/CardLock.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
 #include "tracklist/KeywordArrangement.h"
@@ -124,7 +126,16 @@ std::optional<SortKey> parseSortKey(std::string_view text) {
 
 int saveCommand(const SaveOptions& options, Console& console) {
     const auto root = deviceRoot("save", options.root, console);
-    if (!root || !noUnfinishedSave("save", *root, options.root, console)) {
+    if (!root) {
+        return kExitFailure;
+    }
+    // A running save's journal is no unfinished save to recover.
+    if (cardInUse(nativeFileSystem(), *root)) {
+        printError("save", refusalText({RefusalKind::AnotherJobRunning}, nativeFileSystem()),
+                   console);
+        return kExitFailure;
+    }
+    if (!noUnfinishedSave("save", *root, options.root, console)) {
         return kExitFailure;
     }
     TrackList list = listTracks(*root);
@@ -151,11 +162,11 @@ int saveCommand(const SaveOptions& options, Console& console) {
     const SaveReport& report = job.report();
     switch (outcome) {
         case SaveOutcome::Verified:
-            if (!report.missing.empty()) {
+            if (!report.missing.empty() || !report.unstamped.empty()) {
                 printError("save", report.message, console);
             }
             printListing(listTracks(*root), false, console.out);
-            return kExitOk;
+            return report.unstamped.empty() ? kExitOk : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
             printListing(listTracks(*root), false, console.out);
             printError("save", report.message, console);

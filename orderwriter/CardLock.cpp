@@ -40,4 +40,9 @@ void CardLock::release() {
     held_.reset();
 }
 
+bool cardInUse(FileSystem& fs, const std::u16string& deviceRoot) {
+    CardLock probe(fs, deviceRoot);
+    return probe.take() == CardLock::Outcome::Busy;
+}
+
 }  // namespace cuiyu

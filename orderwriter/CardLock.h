@@ -40,4 +40,7 @@ class CardLock {
     int error_ = 0;
 };
 
+// True when a save or recovery holds the card's lock right now (a look: taken and given back).
+bool cardInUse(FileSystem& fs, const std::u16string& deviceRoot);
+
 }  // namespace cuiyu

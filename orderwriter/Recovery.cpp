@@ -23,9 +23,7 @@ bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
 
 RecoveryFinding RecoveryJob::inspect() {
     RecoveryFinding finding = look();
-    // A look at the lock only: taken and given back at once.
-    CardLock probe(fs_, deviceRoot_);
-    finding.anotherJobRunning = probe.take() == CardLock::Outcome::Busy;
+    finding.anotherJobRunning = cardInUse(fs_, deviceRoot_);
     return finding;
 }
 

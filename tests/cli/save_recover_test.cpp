@@ -373,5 +373,54 @@ TEST_F(SaveRecoverTest, RecoverFinishesOrUndoesAndSaysWhenThereIsNothing) {
     EXPECT_FALSE(fs::exists(card.file("cytempfile")));
 }
 
+TEST_F(SaveRecoverTest, ASaveOrRecoveryWhileAnotherRunsIsRefused) {
+    // What a running save holds: the card's lock (held by any process, this one included).
+    leaveUnfinishedSave(card.path());
+    const auto before = snapshot(card.path());
+    {
+        const auto held = nativeFileSystem().lockExclusive(fromUtf8(root));
+        ASSERT_NE(held, nullptr);
+        for (const auto& arguments : {std::vector<std::string>{"save", root, "--yes"},
+                                      std::vector<std::string>{"recover", root, "--undo"}}) {
+            SCOPED_TRACE(arguments[0]);
+            const Outcome outcome = runCli(arguments);
+            EXPECT_EQ(outcome.code, kExitFailure);
+            EXPECT_NE(outcome.err.find("另一个保存正在进行"), std::string::npos) << outcome.err;
+            EXPECT_EQ(snapshot(card.path()), before);
+        }
+    }
+    // Once the other has ended (the folder here may keep no entry order: 3 is no refusal).
+    const int code = runCli({"recover", root, "--undo"}).code;
+    EXPECT_TRUE(code == kExitOk || code == kExitOrderNotKept) << code;
+}
+
+TEST_F(SaveRecoverTest, RecoverExitsFourWhenTheJournalNamesTracksTheCardLacks) {
+    leaveUnfinishedSave(card.path());
+    fs::remove(card.path() / "a.wav");  // gone meanwhile
+    const Outcome outcome = runCli({"recover", root, "--finish"});
+    EXPECT_EQ(outcome.code, kExitTracksLeftOut);
+    EXPECT_NE(outcome.out.find("a.wav"), std::string::npos) << outcome.out;
+    EXPECT_TRUE(fs::exists(card.path() / "2b.mp3"));
+}
+
+TEST_F(SaveRecoverTest, ADamagedJournalIsKeptUntilScratchNamesAreAskedFor) {
+    leaveUnfinishedSave(card.path());
+    const fs::path journal = card.path() / toUtf8(kTemporaryFolderName) / toUtf8(kJournalFileName);
+    fs::resize_file(journal, fs::file_size(journal) - 4);
+    const auto before = snapshot(card.path());
+    for (const char* mode : {"--finish", "--undo"}) {
+        const Outcome outcome = runCli({"recover", root, mode});
+        EXPECT_EQ(outcome.code, kExitFailure);
+        EXPECT_NE(outcome.err.find("保存日志已损坏"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find(toUtf8(scratchName(1))), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("--keep-scratch-names"), std::string::npos);
+        EXPECT_EQ(snapshot(card.path()), before);
+    }
+    const Outcome asked = runCli({"recover", root, "--keep-scratch-names"});
+    EXPECT_EQ(asked.code, kExitOk) << asked.err;
+    EXPECT_TRUE(fs::exists(card.path() / toUtf8(scratchName(1))));
+    EXPECT_FALSE(fs::exists(card.path() / toUtf8(kTemporaryFolderName)));
+}
+
 }  // namespace
 }  // namespace cuiyu::cli
