@@ -26,6 +26,7 @@
 #include "app/Unit2.h"
 #include "online/Banner.h"
 #include "online/Site.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
@@ -599,8 +600,12 @@ void TForm1::saveCompleted() {
         return;
     }
     const cuiyu::SaveReport& report = saveRunner_->report();
-    if (report.outcome == cuiyu::SaveOutcome::Verified) {
+    if (report.outcome == cuiyu::SaveOutcome::Verified && report.unstamped.empty()) {
         dialogs_.information(this, qText(report.message));
+    } else if (report.outcome == cuiyu::SaveOutcome::Failed) {
+        dialogs_.error(
+            this, qText(report.message) +
+                      QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
     } else {
         dialogs_.error(this, qText(report.message));
     }
@@ -617,7 +622,24 @@ void TForm1::offerRecovery(const std::u16string& deviceRoot) {
     if (finding.nothingToDo()) {
         return;
     }
-    if (finding.unfinishedSave) {
+    if (finding.anotherJobRunning) {
+        dialogs_.error(
+            this, qText(cuiyu::refusalText({cuiyu::RefusalKind::AnotherJobRunning}, fileSystem_)));
+        return;
+    }
+    if (finding.journalDamaged) {
+        // The log cannot say whose the waiting files are: nothing moves without a second yes.
+        dialogs_.error(
+            this, qText(cuiyu::refusalText(
+                      {cuiyu::RefusalKind::JournalDamaged, finding.waitingFiles}, fileSystem_)));
+        if (!dialogs_.confirm(this, QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名"
+                                                   "（如CY000001.TRK）移回根目录？"
+                                                   "它们原来的文件名需要您自己改回。")
+                                        .arg(finding.waitingFiles.size()))) {
+            return;
+        }
+        job.setKeepScratchNames(true);
+    } else if (finding.unfinishedSave) {
         if (!dialogs_.confirm(
                 this, QStringLiteral("这张卡上有一次没有完成的保存（%1首曲目），是否现在恢复？")
                           .arg(finding.journaledTracks))) {
