@@ -27,6 +27,28 @@ namespace {
 
 thread_local int t_lastError = 0;
 
+// Folders whose file system refused a no-replace rename: learned once, then not asked again for
+// every move of a save (a few folders: a save moves between the root and its temporary folder).
+// Only a speed-up: a folder wrongly listed gets the look-first move, which is as safe.
+thread_local std::vector<std::string> t_noReplaceRefused;
+
+bool noReplaceRefusedIn(const std::string& folder) {
+    for (const auto& known : t_noReplaceRefused) {
+        if (known == folder) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void rememberNoReplaceRefused(const std::string& folder) {
+    constexpr std::size_t kKept = 8;
+    if (t_noReplaceRefused.size() == kKept) {
+        t_noReplaceRefused.erase(t_noReplaceRefused.begin());
+    }
+    t_noReplaceRefused.push_back(folder);
+}
+
 bool fail() {
     t_lastError = errno;
     return false;
@@ -337,22 +359,24 @@ class PosixFileSystem final : public FileSystem {
     bool moveFile(const std::u16string& from, const std::u16string& to) override {
         const std::string source = nativePath(from);
         const std::string target = nativePath(to);
-        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            return true;
+        const std::string targetFolder = target.substr(0, target.rfind('/') + 1);
+        if (!noReplaceRefusedIn(targetFolder)) {
+            if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                return true;
+            }
+            if (errno == EEXIST && sameFile(source, target)) {
+                // A change of letter case only, on a volume that ignores case.
+                return ::rename(source.c_str(), target.c_str()) == 0 || fail();
+            }
+            if (errno != EINVAL && errno != ENOSYS) {
+                return fail();
+            }
+            rememberNoReplaceRefused(targetFolder);
         }
-        if (errno == EEXIST && sameFile(source, target)) {
-            // A change of letter case only, on a volume that ignores case.
-            return ::rename(source.c_str(), target.c_str()) == 0 || fail();
-        }
-        if (errno != EINVAL && errno != ENOSYS) {
-            return fail();
-        }
-        // The file system cannot refuse a replace for us (FUSE answers EINVAL): look first.
+        // The file system cannot refuse a replace for us (FUSE answers EINVAL): look first. A
+        // missing source is the rename's own ENOENT.
         struct stat st {};
-        if (::lstat(source.c_str(), &st) != 0) {
-            return fail();
-        }
         if (::lstat(target.c_str(), &st) == 0 && !sameFile(source, target)) {
             errno = EEXIST;
             return fail();

@@ -95,7 +95,7 @@ TEST_F(NativeFileSystem, ListFolderGivesEveryEntryWithItsKind) {
     const std::vector<DirectoryEntry> expected = {
         {u".hidden.mp3", EntryKind::File, true},
         {u"a.mp3", EntryKind::File, false},
-        {u"link.mp3", EntryKind::File, false},  // follows the link, as the listing does
+        {u"link.mp3", EntryKind::Other, false},  // a link is neither its file nor a folder
         {u"sub.mp3", EntryKind::Folder, false},
     };
     EXPECT_EQ(*entries, expected);
