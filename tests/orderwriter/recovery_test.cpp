@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "orderwriter/Journal.h"
 #include "orderwriter/SaveJob.h"
@@ -99,16 +98,18 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
                         EXPECT_TRUE(now == listOrder || now == oldOrder(card));
                     }
                     if (::testing::Test::HasFailure()) {
+                        std::string log;
                         for (const auto& line : faulty.log()) {
-                            std::cout << "  " << line << "\n";
+                            log += "  " + line + "\n";
                         }
+                        ADD_FAILURE() << "the calls of the stopped save:\n" << log;
                         return;
                     }
                 }
             }
         }
     }
-    std::cout << "stops tried: " << cases << "\n";
+    EXPECT_GT(cases, 0);
 }
 
 TEST(Recovery, NothingToDoOnACleanCard) {

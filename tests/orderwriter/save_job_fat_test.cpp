@@ -101,9 +101,6 @@ class SaveJobFatTest : public ::testing::Test {
         job.setRows(rows);
         job.setClearTags(clearTags);
         const bool verified = job.start();
-        std::cout << folder << ": " << rows.size() << " rows, repair moves "
-                  << job.report().repairMoves << ", placeholders " << job.report().placeholders
-                  << "\n";
         ASSERT_TRUE(verified) << toUtf8(job.report().message);
         volume->flush();
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 
 #include "orderwriter/Recovery.h"
 #include "tests/orderwriter/CardFixture.h"
@@ -86,9 +85,8 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         SaveJob job = saveJob(card.fs, rows);
         const bool verified = job.start();
         const SaveReport& report = job.report();
-        std::cout << describe(GetParam()) << ", save " << round + 1 << ": " << card.fs.calls().moves
-                  << " moves so far, repair moves " << report.repairMoves << ", placeholders "
-                  << report.placeholders << "\n  " << card.fs.slotMap(kRoot) << "\n";
+        SCOPED_TRACE(describe(GetParam()) + ", save " + std::to_string(round + 1) + ": " +
+                     card.fs.slotMap(kRoot));
         expectEveryTrackOnce(card, "after the save");
         EXPECT_FALSE(card.fs.exists(kTemporary));
         for (const auto& name : card.fs.order(kRoot)) {
