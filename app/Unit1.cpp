@@ -632,10 +632,12 @@ void TForm1::offerRecovery(const std::u16string& deviceRoot) {
         dialogs_.error(
             this, qText(cuiyu::refusalText(
                       {cuiyu::RefusalKind::JournalDamaged, finding.waitingFiles}, fileSystem_)));
-        if (!dialogs_.confirm(this, QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名"
-                                                   "（如CY000001.TRK）移回根目录？"
-                                                   "它们原来的文件名需要您自己改回。")
-                                        .arg(finding.waitingFiles.size()))) {
+        if (!dialogs_.confirm(
+                this,
+                QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名（如%2）移回根目录？"
+                               "它们原来的文件名需要您自己改回。")
+                    .arg(finding.waitingFiles.size())
+                    .arg(qText(cuiyu::scratchName(0))))) {
             return;
         }
         job.setKeepScratchNames(true);
@@ -650,8 +652,9 @@ void TForm1::offerRecovery(const std::u16string& deviceRoot) {
                                  "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
         job.setMode(finish ? cuiyu::RecoveryMode::Finish : cuiyu::RecoveryMode::Undo);
     } else if (!finding.strayFiles.empty()) {
-        if (!dialogs_.confirm(this, QStringLiteral("临时文件夹cytempfile中还有%1个文件，"
+        if (!dialogs_.confirm(this, QStringLiteral("临时文件夹%1中还有%2个文件，"
                                                    "是否把它们移回根目录？")
+                                        .arg(qText(cuiyu::kTemporaryFolderName))
                                         .arg(finding.strayFiles.size()))) {
             return;
         }

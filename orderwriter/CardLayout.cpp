@@ -69,8 +69,8 @@ bool isLockFile(std::u16string_view name) {
     return lowered(name) == lowered(kLockFileName);
 }
 
-std::u16string placeholderName(int number, std::size_t slots) {
-    slots = std::clamp<std::size_t>(slots, 1, kMostSlots);
+std::u16string placeholderName(int number, std::size_t slotCount) {
+    const std::size_t slots = std::clamp<std::size_t>(slotCount, 1, kMostSlots);
     std::u16string name =
         u"CYPH" + zfnum(toText(number), static_cast<std::int32_t>(kPlaceholderDigits));
     if (slots > 1) {

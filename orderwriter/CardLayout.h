@@ -43,8 +43,8 @@ inline bool isBookkeepingFile(std::u16string_view name) {
 
 // An empty file in the root that holds directory slots: "CYPH0001.TMP" takes one slot, and
 // "CYPH0001_.TMP", "CYPH0001" + 14 "_" + ".TMP", ... one more each 13 characters (FAT's long
-// name entries). `slots` from 1 to 20.
-std::u16string placeholderName(int number, std::size_t slots = 1);
+// name entries). `slotCount` from 1 to 20.
+std::u16string placeholderName(int number, std::size_t slotCount = 1);
 bool isPlaceholderName(std::u16string_view name);
 
 // True when the device root holds the journal of an unfinished save (whole or damaged).

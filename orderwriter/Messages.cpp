@@ -134,9 +134,9 @@ std::u16string refusalText(const Refusal& refusal, const FileSystem& fs) {
                    u"，内存卡不能保存，请先改短。内存卡上没有任何改动。" + nameList(refusal.names);
         }
         case RefusalKind::RootFull:
-            if (refusal.slots > 0) {
+            if (refusal.slotsNeeded > 0) {
                 return u"内存卡根目录已满：新文件名比原来的长，根目录还需要约" +
-                       number(refusal.slots) +
+                       number(refusal.slotsNeeded) +
                        u"个目录项的位置，却已经放不下。请删除或移走根目录中不用的文件后再保存。"
                        u"内存卡上没有任何改动。";
             }

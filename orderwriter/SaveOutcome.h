@@ -39,13 +39,13 @@ struct Refusal {
           names(std::move(concerned)),
           error(code),
           byteLimit(bytes),
-          slots(slotsWanted) {}
+          slotsNeeded(slotsWanted) {}
 
     RefusalKind kind = RefusalKind::CannotWrite;
     std::vector<std::u16string> names;
     int error = 0;
-    std::size_t byteLimit = 0;  // NameTooLong: 0 when only FAT's 255 units apply
-    std::size_t slots = 0;      // RootFull
+    std::size_t byteLimit = 0;    // NameTooLong: 0 when only FAT's 255 units apply
+    std::size_t slotsNeeded = 0;  // RootFull
 };
 
 // The step of a job that failed after its first change.

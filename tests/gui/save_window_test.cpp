@@ -209,6 +209,51 @@ class SaveWindowTest : public QObject {
         QCOMPARE(captions(*form_), expected);
     }
 
+    void aDamagedSaveLogMovesNothingWithoutASecondYes() {
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 14;
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        const std::u16string temporary = u"/card/cytempfile/";
+        // The log cut short (a second copy, where there is one, as well).
+        for (const auto& name : memory_->order(temporary)) {
+            if (cuiyu::isScratchName(name) || cuiyu::isLockFile(name) ||
+                name == cuiyu::kNewNamesMarkerName) {
+                continue;
+            }
+            std::string bytes = memory_->bytes(temporary + name);
+            bytes.resize(bytes.size() > 5 ? bytes.size() - 5 : 0);
+            auto stream = memory_->openFile(temporary + name, cuiyu::OpenMode::Create);
+            QVERIFY(stream && stream->write(bytes.data(), bytes.size()));
+        }
+        const auto waiting = memory_->order(temporary);
+        const auto root = memory_->order(u"/card/");
+
+        dialogs_->answerConfirm(false);  // no scratch names
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+        QVERIFY(dialogs_->shown()[0].text.startsWith(QStringLiteral("保存日志已损坏")));
+        QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("CY000001.TRK")));
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Confirm);
+        QCOMPARE(memory_->order(temporary), waiting);
+        QCOMPARE(memory_->order(u"/card/"), root);
+
+        dialogs_->clear();
+        dialogs_->answerConfirm(true);  // now: back under the scratch names
+        read();
+        QVERIFY(!memory_->exists(u"/card/cytempfile"));
+        QVERIFY(memory_->exists(u"/card/CY000001.TRK"));
+    }
+
     void closingWaitsForTheSave() {
         read();
         dialogs_->answerConfirm(true);
