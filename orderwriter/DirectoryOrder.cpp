@@ -89,7 +89,8 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     OrderCheck check = checkOrder(fs_, root_, names);
     if (!check.readable || !check.absent.empty()) {
         result.failed = true;
-        result.errorCode = fs_.lastError();
+        // A track missing from the listing is no failed call: its reason is that it is not there.
+        result.errorCode = check.readable ? ENOENT : fs_.lastError();
         result.failedTrack = check.absent.empty() ? 0 : check.absent.front();
         return result;
     }
@@ -143,7 +144,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     check = checkOrder(fs_, root_, names);
     if (!check.readable || !check.absent.empty()) {
         result.failed = true;
-        result.errorCode = fs_.lastError();
+        result.errorCode = check.readable ? ENOENT : fs_.lastError();
         return result;
     }
     result.inOrder = check.inOrder();

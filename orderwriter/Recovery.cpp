@@ -10,6 +10,7 @@
 #include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
+#include "tags/id3v2/ID3v2Library.h"
 
 namespace cuiyu {
 
@@ -23,7 +24,7 @@ bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
 }  // namespace
 
 bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs) {
-    return fs.fileExists(inFolder(temporaryFolder(deviceRoot), kJournalFileName));
+    return journalExists(fs, temporaryFolder(deviceRoot));
 }
 
 RecoveryFinding RecoveryJob::inspect() {
@@ -42,7 +43,7 @@ RecoveryFinding RecoveryJob::inspect() {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
     } else {
-        finding.journalDamaged = fs_.fileExists(inFolder(temporary, kJournalFileName));
+        finding.journalDamaged = journalExists(fs_, temporary);
     }
     for (const auto& entry : *inside) {
         if (isJournalFile(entry.name)) {
@@ -121,7 +122,8 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     }
 
     // What an interrupted save left beside the tracks: placeholders in the root and the remains
-    // of a tag rewrite (the track itself is whole: a rewrite replaces it in one step).
+    // of a tag rewrite. A rewrite replaces its track in one step, so its remains may go; a chunk
+    // cut changes the track in place, and its rescue copy puts the track back as it was.
     if (const auto rootEntries = fs_.listFolder(deviceRoot_)) {
         for (const auto& entry : *rootEntries) {
             const std::u16string path = inFolder(deviceRoot_, entry.name);
@@ -134,7 +136,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     if (const auto waiting = fs_.listFolder(temporary)) {
         for (const auto& entry : *waiting) {
             if (isScratchLeftover(entry.name)) {
-                fs_.deleteFile(inFolder(temporary, entry.name));
+                putBackFromLeftover(entry.name);
             }
         }
     }
@@ -187,6 +189,22 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         report_.outOfPlace.push_back(placed[index].name);
     }
     return true;
+}
+
+void RecoveryJob::putBackFromLeftover(const std::u16string& name) {
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    const std::u16string leftover = inFolder(temporary, name);
+    switch (id3v2::PutBackInterruptedCut(inFolder(temporary, scratchNameOfLeftover(name)), leftover,
+                                         fs_)) {
+        case id3v2::RescueCopyOutcome::NotARescueCopy:
+            fs_.deleteFile(leftover);
+            break;
+        case id3v2::RescueCopyOutcome::PutBack:
+            break;
+        case id3v2::RescueCopyOutcome::Kept:
+            report_.notMoved.push_back(name);  // it may hold a track's only bytes: it stays
+            break;
+    }
 }
 
 void RecoveryJob::moveStrayFilesBack(const std::vector<std::u16string>& names) {

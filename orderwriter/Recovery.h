@@ -68,6 +68,8 @@ class RecoveryJob {
 
   private:
     bool placeJournaledTracks(const Journal& journal);
+    // A tag rewrite's leftover in the temporary folder: its track put back from it, or it goes.
+    void putBackFromLeftover(const std::u16string& name);
     void moveStrayFilesBack(const std::vector<std::u16string>& names);
     void composeMessage();
 

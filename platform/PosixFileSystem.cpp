@@ -204,14 +204,14 @@ bool isReadOnlyFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A hard link elsewhere: writing would change that file too.
+bool hasOtherNames(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -219,6 +219,24 @@ bool sameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// The entry itself, never what a link points to: a card (FAT) holds no links, so a link is no
+// track, and following one could lead a save out of the card.
+EntryKind entryKind(const std::string& path, unsigned char type) {
+    if (type == DT_REG) {
+        return EntryKind::File;
+    }
+    if (type == DT_DIR) {
+        return EntryKind::Folder;
+    }
+    struct stat st {};
+    if (type != DT_UNKNOWN || ::lstat(path.c_str(), &st) != 0) {
+        return EntryKind::Other;
+    }
+    return S_ISREG(st.st_mode)   ? EntryKind::File
+           : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                 : EntryKind::Other;
 }
 
 // On a vfat volume the FAT attributes are asked for directly; elsewhere (FUSE, ext4, tmpfs)
@@ -295,13 +313,7 @@ class PosixFileSystem final : public FileSystem {
             }
             DirectoryEntry item;
             item.name = pathFromBytes(name);
-            if (entry->d_type == DT_DIR) {
-                item.kind = EntryKind::Folder;
-            } else if (entry->d_type != DT_REG) {
-                item.kind = isRegularFile(dirPath + name) ? EntryKind::File
-                            : isFolder(dirPath + name)    ? EntryKind::Folder
-                                                          : EntryKind::Other;
-            }
+            item.kind = entryKind(dirPath + name, entry->d_type);
             item.hidden = isHiddenOrSystem(dirPath, name, fatVolume);
             entries.push_back(std::move(item));
             errno = 0;
@@ -408,7 +420,10 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
-        int flags = O_CLOEXEC;
+        // A file is changed only under its own one name: a link is not followed (ELOOP), and a
+        // file with other names elsewhere is refused (EMLINK) before anything changes. Reading
+        // follows links, for files the user names outside a card.
+        int flags = O_CLOEXEC | (mode == OpenMode::Read ? 0 : O_NOFOLLOW);
         switch (mode) {
             case OpenMode::Read:
                 flags |= O_RDONLY;
@@ -427,8 +442,8 @@ class PosixFileSystem final : public FileSystem {
         if (mode == OpenMode::ReadWrite || mode == OpenMode::Create) {
             // Looked at before the open, since Create's O_TRUNC would already empty the file.
             struct stat st {};
-            if (::stat(native.c_str(), &st) == 0 && isReadOnlyFile(st)) {
-                errno = EACCES;
+            if (::lstat(native.c_str(), &st) == 0 && (isReadOnlyFile(st) || hasOtherNames(st))) {
+                errno = isReadOnlyFile(st) ? EACCES : EMLINK;
                 fail();
                 return nullptr;
             }
@@ -442,6 +457,12 @@ class PosixFileSystem final : public FileSystem {
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             errno = EISDIR;
+            fail();
+            return nullptr;
+        }
+        if (mode != OpenMode::Read && hasOtherNames(st)) {
+            ::close(fd);  // a link made since the look above
+            errno = EMLINK;
             fail();
             return nullptr;
         }
