@@ -1,5 +1,6 @@
-// Links on the card's side lead nowhere: a card (FAT) holds none, so a save and an export never
-// follow one out of the card, and never replace one by a copy.
+// Nothing leads a save, a recovery or an export out of the card: not a link (a card, being FAT,
+// holds none, so one is never followed and never replaced by a copy), and not a name in a
+// hand-edited journal.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <sstream>
 
 #include "cli/CommandLine.h"
+#include "orderwriter/Journal.h"
+#include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -26,7 +29,7 @@ int runQuietly(const std::vector<std::string>& arguments, std::string* errors = 
     Console console{in, out, err, false, false};
     const int code = run(arguments, console);
     if (errors != nullptr) {
-        *errors = err.str();
+        *errors = out.str() + err.str();
     }
     return code;
 }
@@ -58,8 +61,14 @@ TEST(Links, ASaveWithTagsClearedLeavesFilesOutsideTheCardAsTheyAre) {
     fs::create_symlink(outside.file("target.mp3"), card.file("link.mp3"));
     fs::create_hard_link(outside.file("other.mp3"), card.file("hard.mp3"));
     test::writeBytes(card.file("own.mp3"), taggedMp3("own"));
-
-    test::writeBytes(outside.file("order.txt"), "hard.mp3\nown.mp3\n");
+    // The WMA branch rewrites a whole file too.
+    const std::string wma =
+        test::readBytes(std::string(CUIYU_TEST_DATA_DIR) + "/wma/ffmpeg-chinese.wma");
+    test::writeBytes(outside.file("target.wma"), wma);
+    test::writeBytes(outside.file("other.wma"), wma);
+    fs::create_symlink(outside.file("target.wma"), card.file("link.wma"));
+    fs::create_hard_link(outside.file("other.wma"), card.file("hard.wma"));
+    test::writeBytes(outside.file("order.txt"), "hard.mp3\nown.mp3\nhard.wma\n");
 
     std::string errors;
     const int code = runQuietly({"save", card.path().string(), "--yes", "--clear-tags", "--order",
@@ -69,6 +78,10 @@ TEST(Links, ASaveWithTagsClearedLeavesFilesOutsideTheCardAsTheyAre) {
 
     EXPECT_EQ(test::readBytes(outside.file("target.mp3")), symlinked);
     EXPECT_EQ(test::readBytes(outside.file("other.mp3")), hardLinked);
+    EXPECT_TRUE(test::readBytes(outside.file("target.wma")) == wma);
+    EXPECT_TRUE(test::readBytes(outside.file("other.wma")) == wma);
+    EXPECT_TRUE(fs::is_symlink(card.file("link.wma")));
+    EXPECT_EQ(statOf(card.file("3hard.wma")).st_ino, statOf(outside.file("other.wma")).st_ino);
     // The link is no track: still there, still a link. The hard link is a track and got its new
     // name, but it is still the same file, not a copy, and its tags were left alone.
     EXPECT_TRUE(fs::is_symlink(card.file("link.mp3")));
@@ -110,6 +123,42 @@ TEST(Links, ExportLeavesTheOtherNameOfAHardLinkedOrderListAlone) {
     EXPECT_EQ(test::readBytes(outside.file("kept.txt")), precious);
     EXPECT_NE(test::readBytes(list).find("a.mp3"), std::string::npos);
     EXPECT_EQ(statOf(list).st_nlink, 1u);
+}
+
+// A journal edited by hand, its checksum worked out again: names that climb out of the card or
+// into a folder are not taken, in either direction, and no message reads "Success".
+TEST(HandEditedJournal, NamesThatLeaveTheCardMoveNothingAcrossItsEdge) {
+    for (const char* direction : {"--finish", "--undo"}) {
+        SCOPED_TRACE(direction);
+        test::TempDir card;
+        test::TempDir outside;
+        const std::string victim = "victim.mp3";
+        test::writeBytes(outside.file(victim), "outside the card");
+        const fs::path temporary = card.file(toUtf8(kTemporaryFolderName));
+        fs::create_directory(temporary);
+        fs::create_directory(card.file("sub"));
+        test::writeBytes(temporary / toUtf8(scratchName(0)), "waiting track");
+        const std::string up = "../" + outside.path().filename().string() + "/";
+        Journal journal;
+        journal.tracks = {{1, 0, fromUtf8(up + "a.mp3"), fromUtf8(up + "1a.mp3")},
+                          {2, 1, fromUtf8(up + victim), u"sub/2b.mp3"},
+                          {3, 2, u"..", u"."}};
+        ASSERT_TRUE(writeJournal(nativeFileSystem(), fromUtf8(temporary.string()), journal));
+
+        std::string said;
+        runQuietly({"recover", card.path().string(), direction}, &said);
+        EXPECT_EQ(test::readBytes(outside.file(victim)), "outside the card");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()),
+                  1);
+        EXPECT_TRUE(fs::is_empty(card.file("sub")));
+        std::size_t onCard = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(card.path())) {
+            onCard += entry.is_regular_file() && test::readBytes(entry.path()) == "waiting track";
+        }
+        EXPECT_EQ(onCard, 1u);
+        EXPECT_EQ(said.find("Success"), std::string::npos) << said;
+        EXPECT_EQ(said.find("错误 0"), std::string::npos) << said;
+    }
 }
 
 }  // namespace
