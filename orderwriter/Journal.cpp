@@ -267,6 +267,12 @@ std::optional<Journal> readCopy(FileSystem& fs, const std::u16string& path) {
 }  // namespace
 
 bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal) {
+    // A journal that would not be trusted when read back protects nothing: none is written.
+    for (const JournalTrack& track : journal.tracks) {
+        if (!isSingleComponentName(track.oldName) || !isSingleComponentName(track.newName)) {
+            return false;
+        }
+    }
     const std::string bytes = renderJournal(journal);
     return writeCopy(fs, temporaryFolder, bytes, kJournalCopyName) &&
            writeCopy(fs, temporaryFolder, bytes, kJournalFileName) &&

@@ -82,7 +82,8 @@ bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
 // Writes each copy as a draft, pushes it to the card, and only then gives it its name (the
 // second copy first), so that a copy under its name was whole when it got it. False when any
-// step failed.
+// step failed, and, with nothing written, when a name is not a single component (a backslash
+// in a name on a folder that allows one): such a journal would not be trusted.
 bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal);
 // The journal of the temporary folder: the journal if it can be trusted, else its second copy
 // if that can; nullopt when there is none or neither can be trusted.

@@ -209,6 +209,16 @@ TEST(Journal, OneDamagedCopyIsReadFromTheOther) {
     }
 }
 
+TEST(Journal, OneThatWouldNotBeTrustedIsNotWritten) {
+    test::MemoryFileSystem fs;
+    fs.addFolder(u"/card/");
+    fs.addFolder(kFolder);
+    Journal journal = sample();
+    journal.tracks[1].oldName = u"back\\slash.mp3";
+    EXPECT_FALSE(writeJournal(fs, kFolder, journal));
+    EXPECT_TRUE(fs.order(kFolder).empty());
+}
+
 TEST(Journal, ClearingRemovesBothCopiesAndTheMarker) {
     test::MemoryFileSystem fs;
     fs.addFolder(u"/card/");
