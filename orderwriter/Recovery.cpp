@@ -84,7 +84,7 @@ bool RecoveryJob::start() {
     }
     moveStrayFilesBack(finding.strayFiles);
 
-    if (report_.notMoved.empty()) {
+    if (report_.notMoved.empty() && report_.keptCopies.empty()) {
         report_.ok = clearJournal(fs_, temporary) && fs_.removeFolder(temporary);
     }
     fs_.flushFolder(deviceRoot_);
@@ -202,7 +202,7 @@ void RecoveryJob::putBackFromLeftover(const std::u16string& name) {
         case id3v2::RescueCopyOutcome::PutBack:
             break;
         case id3v2::RescueCopyOutcome::Kept:
-            report_.notMoved.push_back(name);  // it may hold a track's only bytes: it stays
+            report_.keptCopies.push_back(name);
             break;
     }
 }
@@ -235,6 +235,10 @@ void RecoveryJob::composeMessage() {
     if (!report_.notMoved.empty()) {
         text += u"\n\n以下文件没能移回根目录（可能已有同名文件），它们仍在cytempfile文件夹中：" +
                 nameList(report_.notMoved);
+    }
+    if (!report_.keptCopies.empty()) {
+        text += u"\n\n以下文件可能存有曲目的数据，已保留在cytempfile文件夹中，请不要删除：" +
+                nameList(report_.keptCopies);
     }
     if (!report_.notFound.empty()) {
         text += u"\n\n以下曲目在内存卡上没有找到：" + nameList(report_.notFound);

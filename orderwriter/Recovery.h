@@ -44,6 +44,9 @@ struct RecoveryReport {
     std::u16string message;                // Chinese, for the user's box
     std::vector<std::u16string> notMoved;  // files that could not be put back (they stay put)
     std::vector<std::u16string> notFound;  // journaled tracks found nowhere on the card
+    // Rescue copies of a stopped tag cut that could not be played back: they may hold a track's
+    // only bytes, so they stay in the temporary folder.
+    std::vector<std::u16string> keptCopies;
     std::vector<std::u16string> outOfPlace;
     int tracksPlaced = 0;
     int strayFilesMoved = 0;

@@ -266,5 +266,46 @@ TEST(StampingRecovery, EveryStopLeavesEveryTracksAudioWhole) {
     EXPECT_GT(cases, 100);
 }
 
+// A rescue copy that was damaged after it was written cannot put its track back: recovery keeps
+// it, names it, and leaves the temporary folder (and the journal) in place.
+TEST(StampingRecovery, ADamagedRescueCopyIsKeptAndNamed) {
+    MemoryFileSystem probe;
+    fill(probe);
+    FaultPlanFileSystem counting(probe);
+    save(counting);
+    for (int k = 1; k <= counting.changes(); ++k) {
+        MemoryFileSystem card;
+        fill(card);
+        FaultPlanFileSystem killed(card);
+        killed.plan.crashAfter = k;
+        save(killed);
+        std::u16string copy;
+        for (const auto& name : card.order(kTemporary)) {
+            if (isScratchLeftover(name)) {
+                copy = name;
+            }
+        }
+        const std::u16string track = kTemporary + u"/" + scratchNameOfLeftover(copy);
+        if (copy.empty() || !card.exists(track) || card.bytes(track) == tracks()[0].bytes) {
+            continue;  // no copy yet, or the track not changed yet
+        }
+        std::string damaged = card.bytes(kTemporary + u"/" + copy);
+        damaged[10] ^= 0x01;
+        card.deleteFile(kTemporary + u"/" + copy);
+        card.addFile(kTemporary + u"/" + copy, damaged);
+
+        RecoveryJob recovery(card);
+        recovery.setDeviceRoot(kRoot);
+        recovery.setMode(RecoveryMode::Undo);
+        EXPECT_FALSE(recovery.start());
+        EXPECT_EQ(recovery.report().keptCopies, std::vector<std::u16string>{copy});
+        EXPECT_NE(recovery.report().message.find(copy), std::u16string::npos);
+        EXPECT_EQ(card.bytes(kTemporary + u"/" + copy), damaged);
+        EXPECT_TRUE(hasUnfinishedSave(kRoot, card));
+        return;
+    }
+    FAIL() << "no stop left a rescue copy beside a changed track";
+}
+
 }  // namespace
 }  // namespace cuiyu::test
