@@ -250,8 +250,8 @@ bool writeRescueCopy(FileStream& file, FileStream& copy, std::int64_t start, std
     const SizePatch* patch = patches.empty() ? nullptr : &patches.front();
     putLittleEndian64(trailer, patch ? static_cast<std::uint64_t>(patch->offset) : 0);
     const auto patchSize = static_cast<std::uint32_t>(patch ? patch->before.size() : 0);
-    const auto sizeBytes = toLittleEndian(patchSize);
-    trailer.insert(trailer.end(), sizeBytes.begin(), sizeBytes.end());
+    const auto patchSizeBytes = toLittleEndian(patchSize);
+    trailer.insert(trailer.end(), patchSizeBytes.begin(), patchSizeBytes.end());
     std::array<unsigned char, kPatchBytes> before{};
     if (patch) {
         std::copy(patch->before.begin(), patch->before.end(), before.begin());

@@ -20,7 +20,8 @@
 namespace cuiyu::id3v2 {
 
 // Result codes of the unit. ID3v2RemoveTag also passes on the system's error code when the
-// rewritten file cannot take the original's place.
+// rewritten file cannot take the original's place, or when the file may not be written at all
+// (read-only, a link, a file with other hard links: it is then never replaced by a copy).
 inline constexpr int ID3V2LIBRARY_SUCCESS = 0;
 inline constexpr int ID3V2LIBRARY_ERROR_NO_TAG_FOUND = 1;
 inline constexpr int ID3V2LIBRARY_ERROR_EMPTY_TAG = 2;
