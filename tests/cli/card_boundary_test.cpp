@@ -143,7 +143,10 @@ TEST(HandEditedJournal, NamesThatLeaveTheCardMoveNothingAcrossItsEdge) {
         journal.tracks = {{1, 0, fromUtf8(up + "a.mp3"), fromUtf8(up + "1a.mp3")},
                           {2, 1, fromUtf8(up + victim), u"sub/2b.mp3"},
                           {3, 2, u"..", u"."}};
-        ASSERT_TRUE(writeJournal(nativeFileSystem(), fromUtf8(temporary.string()), journal));
+        // By hand: the program itself writes no journal it would not trust.
+        for (const std::u16string_view name : {kJournalFileName, kJournalCopyName}) {
+            test::writeBytes(temporary / toUtf8(name), renderJournal(journal));
+        }
 
         std::string said;
         runQuietly({"recover", card.path().string(), direction}, &said);
