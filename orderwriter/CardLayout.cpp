@@ -59,10 +59,14 @@ bool isScratchLeftover(std::u16string_view name) {
     return rest.empty() || (rest.front() == u'~' && isAsciiDigits(rest.substr(1)));
 }
 
+std::u16string scratchNameOfLeftover(std::u16string_view leftover) {
+    return std::u16string(leftover.substr(0, 2 + kScratchDigits)) + u".TRK";
+}
+
 bool isJournalFile(std::u16string_view name) {
     const std::u16string lower = lowered(name);
-    return lower == lowered(kJournalFileName) || lower == lowered(kJournalDraftName) ||
-           lower == lowered(kNewNamesMarkerName);
+    return lower == lowered(kJournalFileName) || lower == lowered(kJournalCopyName) ||
+           lower == lowered(kJournalDraftName) || lower == lowered(kNewNamesMarkerName);
 }
 
 bool isLockFile(std::u16string_view name) {
@@ -96,7 +100,9 @@ bool isPlaceholderName(std::u16string_view name) {
 }
 
 bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs) {
-    return fs.fileExists(inFolder(temporaryFolder(deviceRoot), kJournalFileName));
+    const std::u16string temporary = temporaryFolder(deviceRoot);
+    return fs.fileExists(inFolder(temporary, kJournalFileName)) ||
+           fs.fileExists(inFolder(temporary, kJournalCopyName));
 }
 
 }  // namespace cuiyu

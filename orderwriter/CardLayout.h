@@ -18,6 +18,8 @@ inline constexpr char16_t kTemporaryFolderName[] = u"cytempfile";
 // Inside it: the journal, the draft it is written as, and the marker that says the root may
 // hold new names (present from the end of pass 1 on).
 inline constexpr char16_t kJournalFileName[] = u"CYJOURNL.TXT";
+// The journal's second copy, the same bytes; written before the journal, deleted before it.
+inline constexpr char16_t kJournalCopyName[] = u"CYJOURN2.TXT";
 inline constexpr char16_t kJournalDraftName[] = u"CYJOURNL.TMP";
 inline constexpr char16_t kNewNamesMarkerName[] = u"CYNEWNAM.TXT";
 // Inside it: made by the job that holds the card, gone when that job ends.
@@ -32,8 +34,11 @@ std::u16string scratchName(std::size_t index);
 // "CY000001~1.tmp").
 bool isScratchName(std::u16string_view name);
 bool isScratchLeftover(std::u16string_view name);
+// The scratch name of the track whose tag rewrite left `leftover` ("CY000002~1.tmp" gives
+// "CY000002.TRK"); isScratchLeftover(leftover) must hold.
+std::u16string scratchNameOfLeftover(std::u16string_view leftover);
 
-// The journal, its draft or the marker.
+// The journal, its second copy, their draft or the marker.
 bool isJournalFile(std::u16string_view name);
 bool isLockFile(std::u16string_view name);
 // A name of the save's own bookkeeping in the temporary folder (journal files and the lock).

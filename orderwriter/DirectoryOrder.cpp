@@ -141,7 +141,7 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     check = checkOrder(fs_, root_, names);
     if (!check.readable || !check.absent.empty()) {
         result.failed = true;
-        result.errorCode = fs_.lastError();
+        result.errorCode = check.readable ? ENOENT : fs_.lastError();
         return result;
     }
     result.inOrder = check.inOrder();

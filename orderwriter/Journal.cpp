@@ -3,15 +3,18 @@
 #include <cerrno>
 #include <charconv>
 
-#include "orderwriter/CardPaths.h"
+#include "orderwriter/CardLayout.h"
 #include "orderwriter/SequenceNames.h"
+#include "platform/Checksum.h"
 #include "platform/Text.h"
 
 namespace cuiyu {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 1";
+constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 2";
+constexpr std::string_view kCheckPrefix = "check ";
+constexpr std::size_t kCheckDigits = 8;
 
 // Names on a card hold no control characters, but a folder elsewhere might: escaped, so that
 // a line is always one track.
@@ -90,7 +93,25 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+std::string hexDigits(std::uint32_t value) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(kCheckDigits, '0');
+    for (std::size_t i = kCheckDigits; i-- > 0; value >>= 4) {
+        text[i] = kDigits[value & 0xFu];
+    }
+    return text;
+}
+
 }  // namespace
+
+std::uint32_t journalChecksum(std::string_view bytes) {
+    return crc32(bytes);
+}
+
+bool isSingleComponentName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
 
 std::string renderJournal(const Journal& journal) {
     std::string out(kFirstLine);
@@ -102,11 +123,24 @@ std::string renderJournal(const Journal& journal) {
                escape(track.oldName) + '\t' + escape(track.newName) + '\n';
     }
     out += "end " + std::to_string(journal.tracks.size()) + '\n';
+    out += std::string(kCheckPrefix) + hexDigits(journalChecksum(out)) + '\n';
     return out;
 }
 
 std::optional<Journal> parseJournal(std::string_view bytes) {
-    std::vector<std::string_view> lines = split(bytes, '\n');
+    // The checksum line covers every byte before it; a copy cut short loses it or fails it.
+    if (bytes.empty() || bytes.back() != '\n') {
+        return std::nullopt;
+    }
+    const std::size_t checkStart = bytes.rfind('\n', bytes.size() - 2) + 1;
+    const std::string_view checkLine = bytes.substr(checkStart, bytes.size() - 1 - checkStart);
+    if (checkStart == 0 || !checkLine.starts_with(kCheckPrefix) ||
+        checkLine.size() != kCheckPrefix.size() + kCheckDigits ||
+        checkLine.substr(kCheckPrefix.size()) !=
+            hexDigits(journalChecksum(bytes.substr(0, checkStart)))) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> lines = split(bytes.substr(0, checkStart), '\n');
     // A whole journal ends with its "end" line and a line break.
     if (lines.size() < 4 || !lines.back().empty() || lines[0] != kFirstLine) {
         return std::nullopt;
@@ -136,7 +170,9 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
         const auto oldRank = number(fields[1]);
         auto oldName = unescape(fields[2]);
         auto newName = unescape(fields[3]);
-        if (!position || !oldRank || !oldName || !newName || oldName->empty() || newName->empty()) {
+        // A name that is more than one entry of its folder would lead a recovery out of it.
+        if (!position || !oldRank || !oldName || !newName || !isSingleComponentName(*oldName) ||
+            !isSingleComponentName(*newName)) {
             return std::nullopt;
         }
         track.position = *position;
@@ -148,11 +184,13 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     return journal;
 }
 
-bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal) {
+namespace {
+
+// One copy: the draft, pushed to the card, then renamed. The folder is pushed by the caller.
+bool writeCopy(FileSystem& fs, const std::u16string& temporaryFolder, const std::string& bytes,
+               std::u16string_view name) {
     const std::u16string draft = inFolder(temporaryFolder, kJournalDraftName);
-    const std::u16string final = inFolder(temporaryFolder, kJournalFileName);
     fs.deleteFile(draft);  // a draft left by a save that died before it began
-    const std::string bytes = renderJournal(journal);
     {
         auto stream = fs.openFile(draft, OpenMode::CreateNew);
         if (!stream || !stream->write(bytes.data(), bytes.size()) || !stream->flush()) {
@@ -161,31 +199,15 @@ bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const J
             return false;
         }
     }
-    if (!fs.moveFile(draft, final)) {
+    if (!fs.moveFile(draft, inFolder(temporaryFolder, name))) {
         fs.deleteFile(draft);
         return false;
     }
-    return fs.flushFolder(temporaryFolder);
-}
-
-bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
-    if (!fs.openFile(inFolder(temporaryFolder, kNewNamesMarkerName), OpenMode::CreateNew)) {
-        return false;
-    }
-    return fs.flushFolder(temporaryFolder);
-}
-
-bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
-    if (!fs.deleteFile(inFolder(temporaryFolder, kJournalFileName)) && fs.lastError() != ENOENT) {
-        return false;
-    }
-    fs.deleteFile(inFolder(temporaryFolder, kNewNamesMarkerName));
-    fs.deleteFile(inFolder(temporaryFolder, kJournalDraftName));
     return true;
 }
 
-std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
-    auto stream = fs.openFile(inFolder(temporaryFolder, kJournalFileName), OpenMode::Read);
+std::optional<Journal> readCopy(FileSystem& fs, const std::u16string& path) {
+    auto stream = fs.openFile(path, OpenMode::Read);
     if (!stream) {
         return std::nullopt;
     }
@@ -199,6 +221,51 @@ std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& tempora
         return std::nullopt;
     }
     return parseJournal(bytes);
+}
+
+}  // namespace
+
+bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal) {
+    // A journal that would not be trusted when read back protects nothing: none is written.
+    for (const JournalTrack& track : journal.tracks) {
+        if (!isSingleComponentName(track.oldName) || !isSingleComponentName(track.newName)) {
+            return false;
+        }
+    }
+    const std::string bytes = renderJournal(journal);
+    return writeCopy(fs, temporaryFolder, bytes, kJournalCopyName) &&
+           writeCopy(fs, temporaryFolder, bytes, kJournalFileName) &&
+           fs.flushFolder(temporaryFolder);
+}
+
+bool journalExists(FileSystem& fs, const std::u16string& temporaryFolder) {
+    return fs.fileExists(inFolder(temporaryFolder, kJournalFileName)) ||
+           fs.fileExists(inFolder(temporaryFolder, kJournalCopyName));
+}
+
+bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (!fs.openFile(inFolder(temporaryFolder, kNewNamesMarkerName), OpenMode::CreateNew)) {
+        return false;
+    }
+    return fs.flushFolder(temporaryFolder);
+}
+
+bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
+    for (const std::u16string_view name : {kJournalCopyName, kJournalFileName}) {
+        if (!fs.deleteFile(inFolder(temporaryFolder, name)) && fs.lastError() != ENOENT) {
+            return false;
+        }
+    }
+    fs.deleteFile(inFolder(temporaryFolder, kNewNamesMarkerName));
+    fs.deleteFile(inFolder(temporaryFolder, kJournalDraftName));
+    return true;
+}
+
+std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (auto journal = readCopy(fs, inFolder(temporaryFolder, kJournalFileName))) {
+        return journal;
+    }
+    return readCopy(fs, inFolder(temporaryFolder, kJournalCopyName));
 }
 
 }  // namespace cuiyu

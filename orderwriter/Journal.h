@@ -1,11 +1,14 @@
 #pragma once
 // The save's journal: written into the temporary folder and pushed to the card before the first
 // track moves, so that a save cut short can be finished or undone. It names every moved track's
-// old and new name in list order and its place in the root's order before the save.
+// old and new name in list order and its place in the root's order before the save. It checks
+// itself (a checksum, names that stay inside the folder) and stands on the card twice, so that
+// one damaged copy is read from the other; journal-format.txt gives its bytes.
 //
 // Where a track can be, and what the marker says: SaveProtocol.md. The names: CardLayout.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,21 +35,36 @@ struct Journal {
     friend bool operator==(const Journal&, const Journal&) = default;
 };
 
+// CRC-32 (IEEE 802.3, zlib's crc32) of the bytes: the journal's "check" line.
+std::uint32_t journalChecksum(std::string_view bytes);
+// Whether a name read from a journal can only mean an entry of the folder it is joined to: one
+// path component: not empty, without a slash, backslash or NUL, and neither "." nor "..".
+bool isSingleComponentName(std::u16string_view name);
+
 std::string renderJournal(const Journal& journal);
-// nullopt for anything that is not a complete journal.
+// nullopt for anything that is not a complete journal of this version whose checksum matches
+// and whose every name is a single component.
 std::optional<Journal> parseJournal(std::string_view bytes);
+
+// Whether either copy of the journal is in the folder, trusted or not.
+bool journalExists(FileSystem& fs, const std::u16string& temporaryFolder);
 
 // Sets the marker (the root may hold new names from now on) and pushes it to the card.
 bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
-// Deletes the journal, then the marker and a draft. The journal goes first: a marker without a
-// journal means nothing, but a journal without its marker would send a recovery looking for the
-// old names. False, with nothing more deleted, when the journal is there and cannot go.
+// Deletes both copies of the journal (the second copy, then the journal), then the marker and a
+// draft. The journal goes before the marker: a marker without a journal means nothing, but a
+// journal without its marker would send a recovery looking for the old names. The second copy
+// goes before the journal, so that the journal's deletion stays the one moment the save ends.
+// False, with nothing more deleted, when a copy is there and cannot go.
 bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
-// Writes the journal as a draft, pushes it to the card, and only then gives it its final name,
-// so that a journal under kJournalFileName is always whole. False when any step failed.
+// Writes each copy as a draft, pushes it to the card, and only then gives it its name (the
+// second copy first), so that a copy under its name was whole when it got it. False when any
+// step failed, and, with nothing written, when a name is not a single component (a backslash
+// in a name on a folder that allows one): such a journal would not be trusted.
 bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal);
-// The journal of the temporary folder, or nullopt when there is none (or none that is whole).
+// The journal of the temporary folder: the journal if it can be trusted, else its second copy
+// if that can; nullopt when there is none or neither can be trusted.
 std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
 }  // namespace cuiyu

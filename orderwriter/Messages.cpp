@@ -250,6 +250,10 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
         addSection(text, u"以下文件没能移回根目录（可能已有同名文件），它们仍在" + kTemporary +
                              u"文件夹中：" + nameList(report.notMoved));
     }
+    if (!report.keptCopies.empty()) {
+        addSection(text, u"以下文件可能存有曲目的数据，已保留在" + kTemporary +
+                             u"文件夹中，请不要删除：" + nameList(report.keptCopies));
+    }
     if (!report.notFound.empty()) {
         addSection(text, u"以下曲目在内存卡上没有找到：" + nameList(report.notFound));
     }

@@ -9,6 +9,7 @@
 #include "orderwriter/Messages.h"
 #include "orderwriter/PlaceInOrder.h"
 #include "platform/Text.h"
+#include "tags/id3v2/ID3v2Library.h"
 
 namespace cuiyu {
 
@@ -43,7 +44,7 @@ RecoveryFinding RecoveryJob::look() {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
     } else {
-        finding.journalDamaged = fs_.fileExists(inFolder(temporary, kJournalFileName));
+        finding.journalDamaged = journalExists(fs_, temporary);
     }
     for (const auto& entry : *inside) {
         if (isBookkeepingFile(entry.name)) {
@@ -113,7 +114,7 @@ bool RecoveryJob::run(CardLock& lock) {
         }
     }
     // What a save that ended (or never began) may leave: its marker, a draft, the lock file.
-    if (report_.notMoved.empty()) {
+    if (report_.notMoved.empty() && report_.keptCopies.empty()) {
         if (!clearJournal(fs_, temporary)) {
             return fail(JobStep::ClearJournal, fs_.lastError());
         }
@@ -158,7 +159,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     if (const auto waiting = fs_.listFolder(temporary)) {
         for (const auto& entry : *waiting) {
             if (isScratchLeftover(entry.name)) {
-                fs_.deleteFile(inFolder(temporary, entry.name));
+                putBackFromLeftover(entry.name);
             }
         }
     }
@@ -213,6 +214,22 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     }
     report_.unlisted = placed.unlisted;
     return true;
+}
+
+void RecoveryJob::putBackFromLeftover(const std::u16string& name) {
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    const std::u16string leftover = inFolder(temporary, name);
+    switch (id3v2::PutBackInterruptedCut(inFolder(temporary, scratchNameOfLeftover(name)), leftover,
+                                         fs_)) {
+        case id3v2::RescueCopyOutcome::NotARescueCopy:
+            fs_.deleteFile(leftover);
+            break;
+        case id3v2::RescueCopyOutcome::PutBack:
+            break;
+        case id3v2::RescueCopyOutcome::Kept:
+            report_.keptCopies.push_back(name);
+            break;
+    }
 }
 
 void RecoveryJob::moveBack(const std::vector<std::u16string>& names, int& counter) {

@@ -55,6 +55,9 @@ struct RecoveryReport {
     std::optional<FailedStep> failure;     // stopped part-way; the journal stays
     std::vector<std::u16string> notMoved;  // files that could not be put back (they stay put)
     std::vector<std::u16string> notFound;  // journaled tracks found nowhere on the card
+    // Rescue copies of a stopped tag cut that could not be played back: they may hold a track's
+    // only bytes, so they stay in the temporary folder.
+    std::vector<std::u16string> keptCopies;
     std::vector<std::u16string> outOfPlace;
     std::vector<std::u16string> unlisted;  // audio files no journal names, between the tracks
     int tracksPlaced = 0;
@@ -91,6 +94,8 @@ class RecoveryJob {
     void removeRootPlaceholders();
     bool refuse(Refusal refusal);
     bool fail(JobStep step, int error, std::optional<TrackWhereabouts> track = std::nullopt);
+    // A tag rewrite's leftover in the temporary folder: its track put back from it, or it goes.
+    void putBackFromLeftover(const std::u16string& name);
 
     FileSystem& fs_;
     std::u16string deviceRoot_;

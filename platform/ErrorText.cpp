@@ -17,6 +17,11 @@ constexpr char16_t kInputOutput[] = u"读写错误（内存卡可能已拔出）
 constexpr char16_t kExists[] = u"文件已存在";
 constexpr char16_t kNameTooLong[] = u"文件名太长";
 constexpr char16_t kInvalid[] = u"参数无效";
+// A card's files are never links; one found there is left alone rather than followed out.
+constexpr char16_t kLink[] = u"文件是链接，不予改动";
+constexpr char16_t kMoreLinks[] = u"文件有多个硬链接，不予改动";
+// Said when a step failed without the system giving a code: never "Success".
+constexpr char16_t kNoCode[] = u"原因不明";
 
 std::u16string_view posixReason(int code) {
     switch (code) {
@@ -44,6 +49,10 @@ std::u16string_view posixReason(int code) {
             return kNameTooLong;
         case EINVAL:
             return kInvalid;
+        case ELOOP:
+            return kLink;
+        case EMLINK:
+            return kMoreLinks;
         default:
             return {};
     }
@@ -78,6 +87,11 @@ std::u16string_view windowsReason(int code) {
             return kNameTooLong;
         case 87:  // ERROR_INVALID_PARAMETER
             return kInvalid;
+        case 681:   // ERROR_STOPPED_ON_SYMLINK: a reparse point, not followed
+        case 1921:  // ERROR_CANT_RESOLVE_FILENAME
+            return kLink;
+        case 1142:  // ERROR_TOO_MANY_LINKS: a file with more than one hard link
+            return kMoreLinks;
         default:
             return {};
     }
@@ -90,6 +104,9 @@ std::u16string_view chineseReason(int code, ErrorCodeKind kind) {
 }
 
 std::u16string errorMessage(int code, ErrorCodeKind kind, std::u16string_view systemText) {
+    if (code == 0) {
+        return kNoCode;
+    }
     const std::u16string_view reason = chineseReason(code, kind);
     return std::u16string(reason.empty() ? systemText : reason) + u"（错误 " + toText(code) + u"）";
 }

@@ -14,7 +14,8 @@ enum class ErrorCodeKind { Posix, Windows };
 // The Chinese reason for a common code, or empty for the others.
 std::u16string_view chineseReason(int code, ErrorCodeKind kind);
 
-// The Chinese reason (or else systemText) followed by "（错误 code）".
+// The Chinese reason (or else systemText) followed by "（错误 code）". Code 0 (no system error
+// was told) gives "原因不明" alone, never the system's "Success".
 std::u16string errorMessage(int code, ErrorCodeKind kind, std::u16string_view systemText);
 
 }  // namespace cuiyu

@@ -227,14 +227,14 @@ bool isReadOnlyFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A hard link elsewhere: writing would change that file too.
+bool hasOtherNames(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -242,6 +242,24 @@ bool sameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// The entry itself, never what a link points to: a card (FAT) holds no links, so a link is no
+// track, and following one could lead a save out of the card.
+EntryKind entryKind(const std::string& path, unsigned char type) {
+    if (type == DT_REG) {
+        return EntryKind::File;
+    }
+    if (type == DT_DIR) {
+        return EntryKind::Folder;
+    }
+    struct stat st {};
+    if (type != DT_UNKNOWN || ::lstat(path.c_str(), &st) != 0) {
+        return EntryKind::Other;
+    }
+    return S_ISREG(st.st_mode)   ? EntryKind::File
+           : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                                 : EntryKind::Other;
 }
 
 // On a vfat volume the FAT attributes are asked for directly; elsewhere (FUSE, ext4, tmpfs)
@@ -331,15 +349,7 @@ class PosixFileSystem final : public FileSystem {
             }
             DirectoryEntry item;
             item.name = pathFromBytes(name);
-            if (entry->d_type == DT_DIR) {
-                item.kind = EntryKind::Folder;
-            } else if (entry->d_type == DT_LNK) {
-                item.kind = EntryKind::Other;  // a link is neither the file nor the folder
-            } else if (entry->d_type != DT_REG) {
-                item.kind = isRegularFile(dirPath + name) ? EntryKind::File
-                            : isFolder(dirPath + name)    ? EntryKind::Folder
-                                                          : EntryKind::Other;
-            }
+            item.kind = entryKind(dirPath + name, entry->d_type);
             item.hidden = isHiddenOrSystem(dirPath, name, fatVolume);
             entries.push_back(std::move(item));
             errno = 0;
@@ -361,8 +371,8 @@ class PosixFileSystem final : public FileSystem {
         const std::string target = nativePath(to);
         const std::string targetFolder = target.substr(0, target.rfind('/') + 1);
         if (!noReplaceRefusedIn(targetFolder)) {
-            if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
-                            RENAME_NOREPLACE) == 0) {
+            if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                0) {
                 return true;
             }
             if (errno == EEXIST && sameFile(source, target)) {
@@ -448,7 +458,10 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
-        int flags = O_CLOEXEC;
+        // A file is changed only under its own one name: a link is not followed (ELOOP), and a
+        // file with other names elsewhere is refused (EMLINK) before anything changes. Reading
+        // follows links, for files the user names outside a card.
+        int flags = O_CLOEXEC | (mode == OpenMode::Read ? 0 : O_NOFOLLOW);
         switch (mode) {
             case OpenMode::Read:
                 flags |= O_RDONLY;
@@ -467,8 +480,8 @@ class PosixFileSystem final : public FileSystem {
         if (mode == OpenMode::ReadWrite || mode == OpenMode::Create) {
             // Looked at before the open, since Create's O_TRUNC would already empty the file.
             struct stat st {};
-            if (::stat(native.c_str(), &st) == 0 && isReadOnlyFile(st)) {
-                errno = EACCES;
+            if (::lstat(native.c_str(), &st) == 0 && (isReadOnlyFile(st) || hasOtherNames(st))) {
+                errno = isReadOnlyFile(st) ? EACCES : EMLINK;
                 fail();
                 return nullptr;
             }
@@ -482,6 +495,12 @@ class PosixFileSystem final : public FileSystem {
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             errno = EISDIR;
+            fail();
+            return nullptr;
+        }
+        if (mode != OpenMode::Read && hasOtherNames(st)) {
+            ::close(fd);  // a link made since the look above
+            errno = EMLINK;
             fail();
             return nullptr;
         }

@@ -24,6 +24,22 @@ const wchar_t* wide(const std::u16string& path) {
     return reinterpret_cast<const wchar_t*>(path.c_str());
 }
 
+// ERROR_STOPPED_ON_SYMLINK, which not every SDK's headers name.
+constexpr DWORD kStoppedOnSymlink = 681;
+
+// Why an open file must not be written: a reparse point (ERROR_STOPPED_ON_SYMLINK) or a file with
+// more than one hard link (ERROR_TOO_MANY_LINKS); ERROR_SUCCESS when it may.
+DWORD linkRefusal(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return GetLastError();
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return kStoppedOnSymlink;
+    }
+    return information.nNumberOfLinks > 1 ? ERROR_TOO_MANY_LINKS : ERROR_SUCCESS;
+}
+
 class WindowsFileStream final : public FileStream {
   public:
     explicit WindowsFileStream(HANDLE handle) : handle_(handle) {}
@@ -224,8 +240,11 @@ class WindowsFileSystem final : public FileSystem {
             }
             DirectoryEntry entry;
             entry.name = name;
-            entry.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
-                                                                                 : EntryKind::File;
+            // A reparse point (a symbolic link, a junction) is no file of a card: never followed.
+            entry.kind =
+                (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Other
+                : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::Folder
+                                                                            : EntryKind::File;
             entry.hidden =
                 (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
             entries.push_back(std::move(entry));
@@ -318,10 +337,37 @@ class WindowsFileSystem final : public FileSystem {
                 disposition = CREATE_NEW;
                 break;
         }
+        // A file is changed only under its own one name: a reparse point is opened itself, not
+        // followed, and refused, as is a file with other hard links. Create looks first, since
+        // its open already empties the file.
+        const bool writing = mode != OpenMode::Read;
+        if (mode == OpenMode::Create) {
+            HANDLE existing =
+                CreateFileW(wide(path), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (existing != INVALID_HANDLE_VALUE) {
+                const DWORD refusal = linkRefusal(existing);
+                CloseHandle(existing);
+                if (refusal != ERROR_SUCCESS) {
+                    SetLastError(refusal);
+                    fail();
+                    return nullptr;
+                }
+            }
+        }
         // Others may read the file meanwhile, but not write it.
-        HANDLE handle = CreateFileW(wide(path), access, FILE_SHARE_READ, nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(
+            wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+            FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
+            fail();
+            return nullptr;
+        }
+        if (const DWORD refusal = writing ? linkRefusal(handle) : ERROR_SUCCESS;
+            refusal != ERROR_SUCCESS) {
+            CloseHandle(handle);
+            SetLastError(refusal);
             fail();
             return nullptr;
         }

@@ -1,6 +1,7 @@
 #include "tracklist/OrderListExport.h"
 
 #include "platform/CodePage.h"
+#include "tags/TemporaryFile.h"
 
 namespace cuiyu {
 
@@ -28,16 +29,27 @@ bool OrderListExportJob::start(const TrackList& list) {
     errorText_.clear();
     path_ = orderListPath(deviceRoot_);
     const std::string bytes = orderListBytes(list, codePage_ != 0 ? codePage_ : systemCodePage());
-    const auto fail = [this] {
-        errorText_ = u"无法创建文件“" + path_ + u"”：" + fs_.errorText(fs_.lastError());
+    const auto fail = [this](int error) {
+        errorText_ = u"无法创建文件“" + path_ + u"”：" + fs_.errorText(error);
         return false;
     };
-    auto file = fs_.openFile(path_, OpenMode::Create);
+    // Written as a new file that then takes the list's name in one step: an earlier list is
+    // replaced, never written through (were it a link, the file it points to stays as it is).
+    std::u16string tempName;
+    auto file = tags::createTemporary(fs_, path_, tempName);
     if (!file) {
-        return fail();
+        return fail(fs_.lastError());
     }
-    if (!file->write(bytes.data(), bytes.size()) || !file->flush()) {
-        return fail();
+    const bool written = file->write(bytes.data(), bytes.size()) && file->flush();
+    const int writeError = fs_.lastError();
+    file.reset();
+    if (!written) {
+        tags::discardTemporary(fs_, tempName);
+        return fail(writeError);
+    }
+    int error = 0;
+    if (!tags::putInPlace(fs_, tempName, path_, tags::Attributes::BestEffort, error)) {
+        return fail(error);
     }
     return true;
 }

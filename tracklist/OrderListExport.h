@@ -20,7 +20,8 @@ std::u16string orderListPath(const std::u16string& deviceRoot);
 // CR LF. Encoded in `codePage`; the UTF-8 code page (65001) alone gets a byte-order mark.
 std::string orderListBytes(const TrackList& list, int codePage);
 
-// The order list export without the editor: writes the file, replacing an existing one. Usage:
+// The order list export without the editor: writes the file as a new one that replaces an
+// existing one (a link of that name included, never what it points to). Usage:
 //   OrderListExportJob job; job.setDeviceRoot(deviceRoot);
 //   if (job.start(list)) openInEditor(job.path()); else showError(job.errorText());
 class OrderListExportJob {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Checksum.h"
 #include "tags/TemporaryFile.h"
 
 namespace cuiyu::id3v2 {
@@ -153,13 +154,18 @@ bool applyPatches(FileStream& file, const std::vector<SizePatch>& patches, bool 
 
 // The new size fields of a cut of `cut` bytes; false when they cannot be read or cannot shrink
 // by that much (they disagree with the file, and a wrapped size would be worse).
-bool planSizePatches(FileStream& file, Container kind, std::int64_t cut,
-                     std::vector<SizePatch>& patches) {
+bool planSizePatches(FileStream& file, Container kind, std::int64_t start, std::int64_t cut,
+                     std::int64_t length, std::vector<SizePatch>& patches) {
     std::uint32_t size = 0;
     if (!file.seek(4, SeekOrigin::Begin) || !readSize(file, kind, size)) {
         return false;
     }
     const auto cutSize = static_cast<std::uint64_t>(cut);
+    // A last chunk that starts right where the form ends was left there by a cut stopped
+    // between rewriting the size and cutting the file: no size counts it any more.
+    const auto behindTheForm = [&](std::uint64_t formSize) {
+        return static_cast<std::uint64_t>(start) == 8 + formSize && start + cut == length;
+    };
     if (kind == Container::Rf64 && size == kSizeInDs64) {
         std::uint32_t low = 0;
         std::uint32_t high = 0;
@@ -169,6 +175,9 @@ bool planSizePatches(FileStream& file, Container kind, std::int64_t cut,
             return false;
         }
         const std::uint64_t riffSize = MakeInt64(low, high);
+        if (behindTheForm(riffSize)) {
+            return true;
+        }
         if (riffSize < cutSize) {
             return false;
         }
@@ -185,6 +194,9 @@ bool planSizePatches(FileStream& file, Container kind, std::int64_t cut,
         patches.push_back(std::move(patch));
         return true;
     }
+    if (behindTheForm(size)) {
+        return true;
+    }
     if (size < cutSize) {
         return false;
     }
@@ -192,6 +204,63 @@ bool planSizePatches(FileStream& file, Container kind, std::int64_t cut,
     const auto after = sizeBytes(static_cast<std::uint32_t>(size - cutSize), kind);
     patches.push_back({4, {before.begin(), before.end()}, {after.begin(), after.end()}});
     return true;
+}
+
+// The rescue copy of a cut: the bytes from the chunk to the end of the file, then a trailer that
+// says where they belong and what the size field held, closed by a checksum over everything
+// before it (id3v2-tag-format.txt). Written whole and pushed to the card before the file changes.
+constexpr std::array<char, 8> kRescueMagic{'C', 'Y', 'C', 'U', 'T', 'I', 'D', '3'};
+constexpr std::size_t kPatchBytes = 8;
+constexpr std::int64_t kTrailerSize = 8 + 8 + 8 + 8 + 4 + kPatchBytes + 4;
+
+void putLittleEndian64(std::vector<unsigned char>& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+}
+
+std::uint64_t littleEndian64(const unsigned char* bytes) {
+    return MakeInt64(fromLittleEndian(bytes), fromLittleEndian(bytes + 4));
+}
+
+// Copies count bytes from the file's position into the copy, adding them to the checksum.
+bool copyCounting(FileStream& from, FileStream& to, std::int64_t count, std::uint32_t& crc) {
+    std::vector<unsigned char> block(
+        static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16)));
+    while (count > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16));
+        if (!from.readExact(block.data(), want) || !to.write(block.data(), want)) {
+            return false;
+        }
+        crc = crc32(crc, block.data(), want);
+        count -= static_cast<std::int64_t>(want);
+    }
+    return true;
+}
+
+bool writeRescueCopy(FileStream& file, FileStream& copy, std::int64_t start, std::int64_t length,
+                     const std::vector<SizePatch>& patches) {
+    std::uint32_t crc = 0;
+    if (!file.seek(start, SeekOrigin::Begin) || !copyCounting(file, copy, length - start, crc)) {
+        return false;
+    }
+    std::vector<unsigned char> trailer(kRescueMagic.begin(), kRescueMagic.end());
+    putLittleEndian64(trailer, static_cast<std::uint64_t>(start));
+    putLittleEndian64(trailer, static_cast<std::uint64_t>(length));
+    const SizePatch* patch = patches.empty() ? nullptr : &patches.front();
+    putLittleEndian64(trailer, patch ? static_cast<std::uint64_t>(patch->offset) : 0);
+    const auto patchSize = static_cast<std::uint32_t>(patch ? patch->before.size() : 0);
+    const auto patchSizeBytes = toLittleEndian(patchSize);
+    trailer.insert(trailer.end(), patchSizeBytes.begin(), patchSizeBytes.end());
+    std::array<unsigned char, kPatchBytes> before{};
+    if (patch) {
+        std::copy(patch->before.begin(), patch->before.end(), before.begin());
+    }
+    trailer.insert(trailer.end(), before.begin(), before.end());
+    crc = crc32(crc, trailer.data(), trailer.size());
+    const auto check = toLittleEndian(crc);
+    trailer.insert(trailer.end(), check.begin(), check.end());
+    return copy.write(trailer.data(), trailer.size()) && copy.flush();
 }
 
 int removeChunk(const std::u16string& fileName, FileSystem& fs, Container kind) {
@@ -219,12 +288,13 @@ int removeChunk(const std::u16string& fileName, FileSystem& fs, Container kind) 
     const std::int64_t tail = length - end;
 
     std::vector<SizePatch> patches;
-    if (!planSizePatches(*file, kind, cut, patches)) {
+    if (!planSizePatches(*file, kind, start, cut, length, patches)) {
         return ID3V2LIBRARY_ERROR;
     }
 
     // The temporary file takes the chunk as well as what follows it, so that the file can be
-    // put back as it was should a later step fail.
+    // put back as it was should a later step fail, or a recovery find it after the program was
+    // stopped half-way (PutBackInterruptedCut).
     std::u16string tempName;
     std::unique_ptr<FileStream> temp;
     if (tail > 0) {
@@ -232,8 +302,7 @@ int removeChunk(const std::u16string& fileName, FileSystem& fs, Container kind) 
         if (!temp) {
             return ID3V2LIBRARY_ERROR_WRITING_FILE;
         }
-        if (!file->seek(start, SeekOrigin::Begin) || !temp->copyFrom(*file, length - start) ||
-            !temp->flush()) {
+        if (!writeRescueCopy(*file, *temp, start, length, patches)) {
             temp.reset();
             discardTemporary(fs, tempName);
             return ID3V2LIBRARY_ERROR;
@@ -322,6 +391,17 @@ int ID3v2RemoveTag(const std::u16string& FileName, FileSystem& fs) {
         return ID3V2LIBRARY_ERROR_OPENING_FILE;
     }
     if (ID3v2ValidTag(*file)) {
+        // The rewrite puts a new file in this one's place: only where the file could be written
+        // in place too, so that a link or a file with other names is never replaced by a copy.
+        file.reset();
+        file = fs.openFile(FileName, OpenMode::ReadWrite);
+        if (!file) {
+            const int error = fs.lastError();
+            return error != 0 ? error : ID3V2LIBRARY_ERROR_OPENING_FILE;
+        }
+        if (!file->seek(3, SeekOrigin::Begin)) {
+            return ID3V2LIBRARY_ERROR;
+        }
         return removeLeadingTag(FileName, fs, std::move(file));
     }
     for (const Container kind : {Container::Riff, Container::Rf64, Container::Aiff}) {
@@ -391,6 +471,76 @@ int RemoveRF64ID3v2(const std::u16string& FileName, FileSystem& fs) {
 
 int RemoveAIFFID3v2(const std::u16string& FileName, FileSystem& fs) {
     return removeChunk(FileName, fs, Container::Aiff);
+}
+
+RescueCopyOutcome PutBackInterruptedCut(const std::u16string& FileName,
+                                        const std::u16string& CopyName, FileSystem& fs) {
+    auto copy = fs.openFile(CopyName, OpenMode::Read);
+    if (!copy) {
+        return RescueCopyOutcome::Kept;
+    }
+    const std::int64_t size = copy->size();
+    if (size < 0) {
+        return RescueCopyOutcome::Kept;
+    }
+    std::array<unsigned char, kTrailerSize> trailer{};
+    if (size < kTrailerSize) {
+        return RescueCopyOutcome::NotARescueCopy;
+    }
+    if (!copy->seek(size - kTrailerSize, SeekOrigin::Begin) ||
+        !copy->readExact(trailer.data(), trailer.size())) {
+        return RescueCopyOutcome::Kept;
+    }
+    if (!std::equal(kRescueMagic.begin(), kRescueMagic.end(), trailer.begin())) {
+        // Written last: a copy without it was never whole, so the file was never touched.
+        return RescueCopyOutcome::NotARescueCopy;
+    }
+    const std::int64_t content = size - kTrailerSize;
+    const auto start = static_cast<std::int64_t>(littleEndian64(&trailer[8]));
+    const auto length = static_cast<std::int64_t>(littleEndian64(&trailer[16]));
+    const auto patchOffset = static_cast<std::int64_t>(littleEndian64(&trailer[24]));
+    const std::uint32_t patchSize = fromLittleEndian(&trailer[32]);
+    const unsigned char* before = &trailer[36];
+    const std::uint32_t check = fromLittleEndian(&trailer[36 + kPatchBytes]);
+    std::uint32_t crc = 0;
+    std::vector<unsigned char> block(1 << 16);
+    // Whatever does not add up is a damaged copy: it is kept, since it may hold the only bytes.
+    if (start < 12 || length - start != content || patchSize > kPatchBytes ||
+        (patchSize != 0 &&
+         (patchOffset < 4 || patchOffset + static_cast<std::int64_t>(patchSize) > start)) ||
+        !copy->seek(0, SeekOrigin::Begin)) {
+        return RescueCopyOutcome::Kept;
+    }
+    for (std::int64_t left = content; left > 0;) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 16));
+        if (!copy->readExact(block.data(), want)) {
+            return RescueCopyOutcome::Kept;
+        }
+        crc = crc32(crc, block.data(), want);
+        left -= static_cast<std::int64_t>(want);
+    }
+    if (crc32(crc, trailer.data(), trailer.size() - 4) != check) {
+        return RescueCopyOutcome::Kept;
+    }
+
+    // The file as it was before the cut: its own bytes up to the chunk (they never change but
+    // for the size field), the size field as it was, and the rest from the copy.
+    auto file = fs.openFile(FileName, OpenMode::ReadWrite);
+    const std::int64_t fileSize = file ? file->size() : -1;
+    if (!file || fileSize < start) {
+        return RescueCopyOutcome::Kept;
+    }
+    const bool restored =
+        (patchSize == 0 ||
+         (file->seek(patchOffset, SeekOrigin::Begin) && file->write(before, patchSize))) &&
+        copy->seek(0, SeekOrigin::Begin) && file->seek(start, SeekOrigin::Begin) &&
+        file->copyFrom(*copy, content) && file->setSize(length) && file->flush();
+    file.reset();
+    copy.reset();
+    if (!restored || !discardTemporary(fs, CopyName)) {
+        return RescueCopyOutcome::Kept;
+    }
+    return RescueCopyOutcome::PutBack;
 }
 
 std::uint64_t MakeInt64(std::uint32_t Low, std::uint32_t High) {

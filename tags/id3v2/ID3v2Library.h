@@ -20,7 +20,8 @@
 namespace cuiyu::id3v2 {
 
 // Result codes of the unit. ID3v2RemoveTag also passes on the system's error code when the
-// rewritten file cannot take the original's place.
+// rewritten file cannot take the original's place, or when the file may not be written at all
+// (read-only, a link, a file with other hard links: it is then never replaced by a copy).
 inline constexpr int ID3V2LIBRARY_SUCCESS = 0;
 inline constexpr int ID3V2LIBRARY_ERROR_NO_TAG_FOUND = 1;
 inline constexpr int ID3V2LIBRARY_ERROR_EMPTY_TAG = 2;
@@ -92,15 +93,33 @@ std::int32_t SeekRF64(cuiyu::FileStream& TagStream);
 std::int32_t SeekAIFF(cuiyu::FileStream& TagStream);
 
 // Cut the first ID3 chunk (with its pad byte, where it has one) out of the file in place and
-// shrink the container's size fields by the same number of bytes. On any failure the file is
-// left as it was; should even putting it back fail, the temporary file beside it is kept, since
-// it then holds the only copy of the bytes from the chunk on.
+// shrink the container's size fields by the same number of bytes; a chunk found behind the
+// form's end (left there by a cut stopped between its two steps) is cut without touching them.
+// On any failure the file is left as it was; should even putting it back fail, the temporary
+// file beside it is kept, since it then holds the only copy of the bytes from the chunk on.
 int RemoveRIFFID3v2(const std::u16string& FileName,
                     cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
 int RemoveRF64ID3v2(const std::u16string& FileName,
                     cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
 int RemoveAIFFID3v2(const std::u16string& FileName,
                     cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
+
+// What became of a temporary file that a chunk cut left beside its file when it was stopped
+// half-way (the program killed, the card pulled).
+enum class RescueCopyOutcome {
+    NotARescueCopy,  // no whole rescue copy (any other leftover): the file was never changed
+                     // through it, so it may go
+    PutBack,         // the file is as it was before the cut again, and the copy is gone
+    Kept,            // a damaged copy, or the file could not be put back: the copy stays, since
+                     // it may hold the only copy of the bytes from the chunk on
+};
+
+// Puts FileName back together from CopyName, the rescue copy a cut of its ID3 chunk wrote before
+// it changed the file: the size field as it was and the bytes from the chunk on. Safe to repeat
+// after being stopped itself; a cut that had ended is undone the same way.
+RescueCopyOutcome PutBackInterruptedCut(const std::u16string& FileName,
+                                        const std::u16string& CopyName,
+                                        cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
 
 std::uint64_t MakeInt64(std::uint32_t Low, std::uint32_t High);
 std::uint32_t LowDWordOfInt64(std::uint64_t Value);

@@ -403,10 +403,24 @@ TEST_F(SaveRecoverTest, RecoverExitsFourWhenTheJournalNamesTracksTheCardLacks) {
     EXPECT_TRUE(fs::exists(card.path() / "2b.mp3"));
 }
 
-TEST_F(SaveRecoverTest, ADamagedJournalIsKeptUntilScratchNamesAreAskedFor) {
+// A few bytes cut off one copy of the journal: the other copy still tells every name.
+TEST_F(SaveRecoverTest, OneDamagedJournalCopyIsReadFromTheOther) {
     leaveUnfinishedSave(card.path());
     const fs::path journal = card.path() / toUtf8(kTemporaryFolderName) / toUtf8(kJournalFileName);
     fs::resize_file(journal, fs::file_size(journal) - 4);
+    const Outcome outcome = runCli({"recover", root, "--finish"});
+    EXPECT_TRUE(outcome.code == kExitOk || outcome.code == kExitOrderNotKept) << outcome.err;
+    EXPECT_TRUE(fs::exists(card.path() / "1a.wav"));
+    EXPECT_TRUE(fs::exists(card.path() / "2b.mp3"));
+    EXPECT_FALSE(fs::exists(card.path() / toUtf8(kTemporaryFolderName)));
+}
+
+TEST_F(SaveRecoverTest, ADamagedJournalIsKeptUntilScratchNamesAreAskedFor) {
+    leaveUnfinishedSave(card.path());
+    for (const char16_t* name : {kJournalFileName, kJournalCopyName}) {
+        const fs::path copy = card.path() / toUtf8(kTemporaryFolderName) / toUtf8(name);
+        fs::resize_file(copy, fs::file_size(copy) - 4);
+    }
     const auto before = snapshot(card.path());
     for (const char* mode : {"--finish", "--undo"}) {
         const Outcome outcome = runCli({"recover", root, mode});

@@ -427,13 +427,139 @@ TEST(ID3v2RemoveTag, ContainerFailures) {
         c.arrange(files.plan, u16(path), u16(dir.file("track.tmp")));
         EXPECT_EQ(ID3v2RemoveTag(u16(path), files), c.result);
         if (c.keepsTemporary) {
-            EXPECT_EQ(readBytes(dir.file("track.tmp")), before.substr(chunkStart));
+            // The rescue copy: the bytes from the chunk on, then its trailer; a recovery puts
+            // the file back from it.
+            EXPECT_EQ(readBytes(dir.file("track.tmp")).substr(0, before.size() - chunkStart),
+                      before.substr(chunkStart));
             EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"track.tmp", "track.wav"}));
+            EXPECT_EQ(PutBackInterruptedCut(u16(path), u16(dir.file("track.tmp"))),
+                      RescueCopyOutcome::PutBack);
+            EXPECT_EQ(readBytes(path), before);
+            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.wav"});
         } else {
             EXPECT_EQ(readBytes(path), before);
             EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.wav"});
         }
     }
+}
+
+// A cut stopped after any of its calls (the program killed), then put back from what it left:
+// the file is whole again, either as before the cut or as after it, and no temporary file stays.
+TEST(RescueCopy, EveryStopOfACutIsPutBackOrWasWhole) {
+    const std::string chunk = riffChunk("id3 ", smallTag(2038));
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"RIFF, a chunk behind", riff(kFmt + kAudio + chunk + kList), riff(kFmt + kAudio + kList)},
+        {"RF64, a chunk behind", rf64(filler(100, 'A'), chunk + kList),
+         rf64(filler(100, 'A'), kList)},
+        {"AIFF, a chunk behind",
+         aiff(iffChunk("COMM", filler(18, 'C')) + iffChunk("ID3 ", smallTag(100)) +
+              iffChunk("SSND", filler(64, 'S'))),
+         aiff(iffChunk("COMM", filler(18, 'C')) + iffChunk("SSND", filler(64, 'S')))},
+        {"RIFF, the chunk last", riff(kFmt + kAudio + chunk), riff(kFmt + kAudio)},
+    };
+    for (const auto& c : cases) {
+        FaultPlanFileSystem counting;
+        {
+            TempDir dir;
+            writeBytes(dir.file("track.wav"), c.before);
+            ASSERT_EQ(ID3v2RemoveTag(u16(dir.file("track.wav")), counting), 0) << c.name;
+            ASSERT_EQ(readBytes(dir.file("track.wav")), c.after) << c.name;
+        }
+        for (int k = 1; k <= counting.changes(); ++k) {
+            SCOPED_TRACE(std::string(c.name) + ", killed after call " + std::to_string(k));
+            TempDir dir;
+            const fs::path path = dir.file("track.wav");
+            writeBytes(path, c.before);
+            FaultPlanFileSystem killed;
+            killed.plan.crashAfter = k;
+            ID3v2RemoveTag(u16(path), killed);
+            if (fs::exists(dir.file("track.tmp"))) {
+                const RescueCopyOutcome outcome =
+                    PutBackInterruptedCut(u16(path), u16(dir.file("track.tmp")));
+                EXPECT_NE(outcome, RescueCopyOutcome::Kept);
+                if (outcome == RescueCopyOutcome::NotARescueCopy) {
+                    fs::remove(dir.file("track.tmp"));
+                }
+            }
+            const std::string now = readBytes(path);
+            if (c.name == std::string("RIFF, the chunk last") && now != c.before &&
+                now != c.after) {
+                // Stopped between the size field and the cut: the chunk stands behind the form,
+                // which no longer counts it; the next removal cuts it without a second shrink.
+                EXPECT_EQ(now.size(), c.before.size());
+                EXPECT_EQ(ID3v2RemoveTag(u16(path)), 0);
+                EXPECT_EQ(readBytes(path), c.after);
+            } else {
+                EXPECT_TRUE(now == c.before || now == c.after);
+            }
+            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.wav"});
+        }
+    }
+}
+
+// A copy that is not whole was never used: the file was not touched. A whole one that got
+// damaged is kept, and the file with it.
+TEST(RescueCopy, OnlyAWholeCopyIsPlayedBack) {
+    const std::string before = riff(kFmt + kAudio + riffChunk("id3 ", smallTag(2038)) + kList +
+                                    riffChunk("junk", filler(30000, 'j')));
+    TempDir dir;
+    const fs::path path = dir.file("track.wav");
+    const fs::path copy = dir.file("track.tmp");
+    writeBytes(path, before);
+    FaultPlanFileSystem files;
+    files.plan.limitWrites = FaultTarget::file(u16(path));
+    files.plan.writeBudget = 9000;
+    files.plan.writeFailureSticks = true;
+    ASSERT_EQ(ID3v2RemoveTag(u16(path), files), 0xFFFF);
+    const std::string damagedFile = readBytes(path);
+    const std::string whole = readBytes(copy);
+    ASSERT_TRUE(damagedFile != before);
+
+    const struct {
+        const char* name;
+        std::string copy;
+        RescueCopyOutcome outcome;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() - 20), RescueCopyOutcome::NotARescueCopy},
+        {"only the bytes", whole.substr(0, before.size() - 12 - kFmt.size() - kAudio.size()),
+         RescueCopyOutcome::NotARescueCopy},
+        {"empty", "", RescueCopyOutcome::NotARescueCopy},
+        {"a byte changed",
+         [&] {
+             std::string flipped = whole;
+             flipped[100] ^= 0x01;
+             return flipped;
+         }(),
+         RescueCopyOutcome::Kept},
+        {"its trailer changed",
+         [&] {
+             std::string flipped = whole;
+             flipped[flipped.size() - 30] ^= 0x01;
+             return flipped;
+         }(),
+         RescueCopyOutcome::Kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, damagedFile);
+        writeBytes(copy, c.copy);
+        EXPECT_EQ(PutBackInterruptedCut(u16(path), u16(copy)), c.outcome);
+        EXPECT_EQ(readBytes(path), damagedFile);
+        EXPECT_EQ(readBytes(copy), c.copy);
+    }
+    writeBytes(copy, whole);
+    EXPECT_EQ(PutBackInterruptedCut(u16(path), u16(copy)), RescueCopyOutcome::PutBack);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(fs::exists(copy));
+    // Its file gone elsewhere: the copy stays.
+    writeBytes(copy, whole);
+    fs::remove(path);
+    EXPECT_EQ(PutBackInterruptedCut(u16(path), u16(copy)), RescueCopyOutcome::Kept);
+    EXPECT_TRUE(fs::exists(copy));
 }
 
 TEST(ContainerRemovals, CalledDirectly) {

@@ -7,42 +7,104 @@
 
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace cuiyu {
 namespace {
 
+const std::u16string kFolder = u"/card/cytempfile";
+const std::u16string kJournalPath = kFolder + u"/CYJOURNL.TXT";
+const std::u16string kCopyPath = kFolder + u"/CYJOURN2.TXT";
+
 Journal sample() {
     Journal journal;
     journal.clearTags = true;
     journal.tracks = {{1, 2, u"07竹鸡.mp3", u"1竹鸡.mp3"},
-                      {2, 0, u"tab\there\\x.mp3", u"2tab\there\\x.mp3"},
+                      {2, 0, u"tab\there x.mp3", u"2tab\there x.mp3"},
                       {3, 1, u"line\nbreak\r.wav", u"3line\nbreak\r.wav"}};
     return journal;
+}
+
+// A journal's lines with the checksum line they call for, as a hand edit with the checksum
+// worked out again would leave them.
+std::string withChecksum(const std::string& lines) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", journalChecksum(lines));
+    return lines + "check " + digits + "\n";
 }
 
 TEST(Journal, RendersAndParsesBackEveryName) {
     const Journal journal = sample();
     const std::string bytes = renderJournal(journal);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6);  // names never break a line
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);  // names never break a line
     const auto parsed = parseJournal(bytes);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(*parsed, journal);
 }
 
+TEST(Journal, ChecksumIsTheCommonCrc32) {
+    EXPECT_EQ(journalChecksum(""), 0u);
+    EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);  // the CRC-32 check value
+}
+
 TEST(Journal, RefusesAnythingNotWhole) {
     const std::string whole = renderJournal(sample());
-    EXPECT_FALSE(parseJournal(whole.substr(0, whole.size() - 1)).has_value());  // no last break
-    const std::size_t lastLine = whole.rfind("end ");
-    EXPECT_FALSE(parseJournal(whole.substr(0, lastLine)).has_value());  // cut before "end"
-    std::string missingLine = whole;
+    // Every cut, including those that leave whole lines, loses or breaks the checksum line.
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        EXPECT_FALSE(parseJournal(whole.substr(0, size)).has_value()) << size << " bytes";
+    }
+    // Every single byte changed, wherever it stands.
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string flipped = whole;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x20);
+        EXPECT_FALSE(parseJournal(flipped).has_value()) << "byte " << at;
+    }
+    const std::string lines = whole.substr(0, whole.rfind("check "));
+    std::string missingLine = lines;
     missingLine.erase(missingLine.find("2\t0\t"),
                       missingLine.find("3\t1\t") - missingLine.find("2\t0\t"));
-    EXPECT_FALSE(parseJournal(missingLine).has_value());  // the count does not match
+    EXPECT_FALSE(parseJournal(withChecksum(missingLine)).has_value());  // the count differs
     EXPECT_FALSE(parseJournal("").has_value());
-    EXPECT_FALSE(parseJournal("CUIYU-SAVE-JOURNAL 2\ntags 0\nend 0\n").has_value());
-    EXPECT_FALSE(parseJournal("CUIYU-SAVE-JOURNAL 1\ntags 0\n1\t0\t\\q\tx\nend 1\n").has_value());
-    EXPECT_FALSE(parseJournal("CUIYU-SAVE-JOURNAL 1\ntags 0\n1\t0\t\tx\nend 1\n").has_value());
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 9\ntags 0\nend 0\n")).has_value());
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\t\\q\tx\nend 1\n"))
+                     .has_value());
+    EXPECT_FALSE(
+        parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\t\tx\nend 1\n")).has_value());
+    // Version 1 carried no checksum: it cannot be checked, so it is not trusted.
+    EXPECT_FALSE(
+        parseJournal("CUIYU-SAVE-JOURNAL 1\ntags 0\n1\t0\ta.mp3\t1a.mp3\nend 1\n").has_value());
+    EXPECT_TRUE(
+        parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\ta.mp3\t1a.mp3\nend 1\n"))
+            .has_value());
+}
+
+// A hand-edited journal whose checksum was worked out again: every name must still be one
+// entry of the folder it is joined to, or the journal is not trusted.
+TEST(Journal, RefusesNamesThatLeaveTheFolder) {
+    const std::string escapedBackslash = "a\\\\b.mp3";  // decodes to a\b.mp3
+    const std::string names[] = {"../outside.mp3",          "sub/a.mp3", "/etc/passwd",
+                                 escapedBackslash,          "..",        ".",
+                                 std::string("a\0b.mp3", 7)};
+    for (const std::string& name : names) {
+        for (const bool asOld : {true, false}) {
+            const std::string line =
+                asOld ? "1\t0\t" + name + "\t1a.mp3\n" : "1\t0\ta.mp3\t" + name + "\n";
+            EXPECT_FALSE(
+                parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n" + line + "end 1\n"))
+                    .has_value())
+                << name << (asOld ? " as old name" : " as new name");
+        }
+    }
+    const std::pair<std::u16string, bool> components[] = {
+        {u"1竹鸡.mp3", true}, {u"..mp3", true},
+        {u"...", true},       {u"", false},
+        {u".", false},        {u"..", false},
+        {u"a/b", false},      {u"a\\b", false},
+        {u"/", false},        {std::u16string(u"a\0", 2), false}};
+    for (const auto& [name, expected] : components) {
+        EXPECT_EQ(isSingleComponentName(name), expected) << toUtf8(name);
+    }
 }
 
 TEST(Journal, ScratchNamesAndTheirLeftoversAreKnownByForm) {
@@ -61,20 +123,116 @@ TEST(Journal, ScratchNamesAndTheirLeftoversAreKnownByForm) {
     for (const auto& [name, expected] : leftovers) {
         EXPECT_EQ(isScratchLeftover(name), expected) << toUtf8(name);
     }
+    EXPECT_EQ(scratchNameOfLeftover(u"CY000002.tmp"), u"CY000002.TRK");
+    EXPECT_EQ(scratchNameOfLeftover(u"cy000120~12.TMP"), u"cy000120.TRK");
+    for (const std::u16string name :
+         {u"CYJOURNL.TXT", u"cyjourn2.txt", u"CYJOURNL.TMP", u"CYNEWNAM.TXT"}) {
+        EXPECT_TRUE(isJournalFile(name)) << toUtf8(name);
+    }
+    EXPECT_FALSE(isJournalFile(u"CYJOURN3.TXT"));
 }
 
-TEST(Journal, IsWrittenWholeUnderItsNameOnly) {
+TEST(Journal, IsWrittenWholeUnderBothNamesOnly) {
     test::TempDir dir;
     const std::u16string folder = fromUtf8(dir.path().string());
     ASSERT_TRUE(writeJournal(nativeFileSystem(), folder, sample()));
     EXPECT_TRUE(std::filesystem::exists(dir.file("CYJOURNL.TXT")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("CYJOURN2.TXT")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("CYJOURNL.TMP")));
+    EXPECT_EQ(test::readBytes(dir.file("CYJOURNL.TXT")), renderJournal(sample()));
+    EXPECT_EQ(test::readBytes(dir.file("CYJOURN2.TXT")), renderJournal(sample()));
     const auto read = readJournal(nativeFileSystem(), folder);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, sample());
 
     test::writeBytes(dir.file("CYJOURNL.TXT"), renderJournal(sample()).substr(0, 40));
+    EXPECT_EQ(readJournal(nativeFileSystem(), folder), sample());  // from the second copy
+    test::writeBytes(dir.file("CYJOURN2.TXT"), renderJournal(sample()).substr(0, 40));
     EXPECT_FALSE(readJournal(nativeFileSystem(), folder).has_value());
+}
+
+// What each damage to the two copies leaves readable. The second copy holds a journal of one
+// track fewer here (on a card both hold the same bytes), so that the result tells which was read.
+TEST(Journal, OneDamagedCopyIsReadFromTheOther) {
+    const Journal first = sample();
+    Journal second = sample();
+    second.tracks.pop_back();
+    const std::string journal = renderJournal(first);
+    const std::string copy = renderJournal(second);
+    const auto flip = [](std::string bytes) {
+        bytes[bytes.find("竹鸡")] ^= 0x01;
+        return bytes;
+    };
+    const std::string oldVersion = "CUIYU-SAVE-JOURNAL 1\ntags 1\n1\t0\ta.mp3\t1a.mp3\nend 1\n";
+    const std::optional<std::string> missing;
+    const std::optional<Journal> none;
+
+    struct Case {
+        std::string what;
+        std::optional<std::string> journal;
+        std::optional<std::string> copy;
+        std::optional<Journal> expected;
+    };
+    std::vector<Case> cases = {
+        {"both whole", journal, copy, first},
+        {"journal flipped", flip(journal), copy, second},
+        {"copy flipped", journal, flip(copy), first},
+        {"journal missing", missing, copy, second},
+        {"copy missing", journal, missing, first},
+        {"journal empty", std::string(), copy, second},
+        {"both flipped", flip(journal), flip(copy), none},
+        {"journal flipped, copy missing", flip(journal), missing, none},
+        {"both missing", missing, missing, none},
+        {"old version in both", oldVersion, oldVersion, none},
+        {"old version, whole copy", oldVersion, copy, second},
+    };
+    for (std::size_t size = 0; size < journal.size(); ++size) {
+        const std::string cut = " cut to " + std::to_string(size) + " bytes";
+        cases.push_back({"journal" + cut, journal.substr(0, size), copy, second});
+        if (size < copy.size()) {
+            cases.push_back({"both" + cut, journal.substr(0, size), copy.substr(0, size), none});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MemoryFileSystem fs;
+        fs.addFolder(u"/card/");
+        fs.addFolder(kFolder);
+        if (c.journal) {
+            fs.addFile(kJournalPath, *c.journal);
+        }
+        if (c.copy) {
+            fs.addFile(kCopyPath, *c.copy);
+        }
+        EXPECT_EQ(journalExists(fs, kFolder), c.journal || c.copy);
+        EXPECT_EQ(readJournal(fs, kFolder), c.expected);
+    }
+}
+
+TEST(Journal, OneThatWouldNotBeTrustedIsNotWritten) {
+    test::MemoryFileSystem fs;
+    fs.addFolder(u"/card/");
+    fs.addFolder(kFolder);
+    Journal journal = sample();
+    journal.tracks[1].oldName = u"back\\slash.mp3";
+    EXPECT_FALSE(writeJournal(fs, kFolder, journal));
+    EXPECT_TRUE(fs.order(kFolder).empty());
+}
+
+TEST(Journal, ClearingRemovesBothCopiesAndTheMarker) {
+    test::MemoryFileSystem fs;
+    fs.addFolder(u"/card/");
+    fs.addFolder(kFolder);
+    ASSERT_TRUE(writeJournal(fs, kFolder, sample()));
+    ASSERT_TRUE(markNewNames(fs, kFolder));
+    EXPECT_EQ(fs.order(kFolder).size(), 3u);
+    ASSERT_TRUE(clearJournal(fs, kFolder));
+    EXPECT_TRUE(fs.order(kFolder).empty());
+    EXPECT_FALSE(journalExists(fs, kFolder));
+    // A card that lost one copy (a save cut short while clearing) is cleared all the same.
+    fs.addFile(kJournalPath, renderJournal(sample()));
+    ASSERT_TRUE(clearJournal(fs, kFolder));
+    EXPECT_FALSE(journalExists(fs, kFolder));
 }
 
 }  // namespace

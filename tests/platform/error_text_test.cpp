@@ -28,6 +28,8 @@ TEST(ErrorText, CommonSystemReasonsAreChineseWithTheCode) {
         {EEXIST, u"文件已存在（错误 17）"},
         {ENAMETOOLONG, u"文件名太长（错误 36）"},
         {EINVAL, u"参数无效（错误 22）"},
+        {ELOOP, u"文件是链接，不予改动（错误 40）"},
+        {EMLINK, u"文件有多个硬链接，不予改动（错误 31）"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nativeFileSystem().errorText(c.code), c.text) << c.code;
@@ -39,6 +41,14 @@ TEST(ErrorText, OtherReasonsKeepTheSystemsTextAndTheCode) {
               fromUtf8(std::strerror(EXDEV)) + u"（错误 " + toText(EXDEV) + u"）");
     EXPECT_EQ(errorMessage(1234, ErrorCodeKind::Windows, u"系统的说明"),
               u"系统的说明（错误 1234）");
+}
+
+// A failure the system told no code for must not read "Success" or "错误 0".
+TEST(ErrorText, NoCodeIsNoSuccess) {
+    for (const ErrorCodeKind kind : {ErrorCodeKind::Posix, ErrorCodeKind::Windows}) {
+        EXPECT_EQ(errorMessage(0, kind, u"Success"), u"原因不明");
+    }
+    EXPECT_EQ(nativeFileSystem().errorText(0), u"原因不明");
 }
 
 TEST(ErrorText, WindowsCodesGetTheSameChineseReasons) {
@@ -61,6 +71,8 @@ TEST(ErrorText, WindowsCodesGetTheSameChineseReasons) {
         {32, u"设备忙"},
         {21, u"读写错误（内存卡可能已拔出）"},
         {1117, u"读写错误（内存卡可能已拔出）"},
+        {681, u"文件是链接，不予改动"},
+        {1142, u"文件有多个硬链接，不予改动"},
         {1234, u""},
     };
     for (const auto& c : cases) {

@@ -95,10 +95,38 @@ TEST_F(NativeFileSystem, ListFolderGivesEveryEntryWithItsKind) {
     const std::vector<DirectoryEntry> expected = {
         {u".hidden.mp3", EntryKind::File, true},
         {u"a.mp3", EntryKind::File, false},
-        {u"link.mp3", EntryKind::Other, false},  // a link is neither its file nor a folder
+        {u"link.mp3", EntryKind::Other, false},  // a link is no file of a card
         {u"sub.mp3", EntryKind::Folder, false},
     };
     EXPECT_EQ(*entries, expected);
+    EXPECT_EQ(files.findFiles(dir.root()), std::vector<std::u16string>{u"a.mp3"});
+}
+
+// A file is changed only under its one name: never through a symbolic link, never while a hard
+// link elsewhere would see the change. Reading follows links (files the user names).
+TEST_F(NativeFileSystem, LinksAreNeverWrittenThrough) {
+    test::TempDir outside;
+    writeBytes(outside.file("target.mp3"), "outside");
+    writeBytes(outside.file("other.mp3"), "outside too");
+    fs::create_symlink(outside.file("target.mp3"), dir.file("link.mp3"));
+    fs::create_hard_link(outside.file("other.mp3"), dir.file("hard.mp3"));
+    const struct {
+        const char* name;
+        int error;
+    } links[] = {{"link.mp3", ELOOP}, {"hard.mp3", EMLINK}};
+    for (const auto& link : links) {
+        for (const OpenMode mode : {OpenMode::ReadWrite, OpenMode::Create, OpenMode::CreateNew}) {
+            SCOPED_TRACE(std::string(link.name) + ", mode " +
+                         std::to_string(static_cast<int>(mode)));
+            EXPECT_EQ(files.openFile(path(link.name), mode), nullptr);
+            EXPECT_EQ(files.lastError(), mode == OpenMode::CreateNew ? EEXIST : link.error);
+        }
+        EXPECT_TRUE(files.openFile(path(link.name), OpenMode::Read)) << link.name;
+    }
+    EXPECT_EQ(readBytes(outside.file("target.mp3")), "outside");
+    EXPECT_EQ(readBytes(outside.file("other.mp3")), "outside too");
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.mp3")));
+    EXPECT_EQ(files.errorText(EMLINK), u"文件有多个硬链接，不予改动（错误 31）");
 }
 
 TEST_F(NativeFileSystem, FlushFolderPushesAFolderAndFailsForAMissingOne) {

@@ -110,7 +110,9 @@ class PlanStream final : public ForwardingStream {
         if (!ForwardingStream::write(buffer, count)) {
             return false;
         }
-        fs_.spendWrites(static_cast<std::int64_t>(count));
+        if (allowance >= 0) {
+            fs_.spendWrites(static_cast<std::int64_t>(count));  // only the files the fault hits
+        }
         return true;
     }
     // Through the budget in small blocks, so that a write fault can stop a copy half-way.
