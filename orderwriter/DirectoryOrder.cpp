@@ -97,6 +97,18 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     if (budget_ < 0) {
         budget_ = 64 + 4 * static_cast<int>(check.entries);
     }
+    // Two placeholders first: a folder that lists the newer before the older (tmpfs) keeps no
+    // slot order, and moving every track out and back would only cost time.
+    const auto probed = budget_ >= 2 ? putsNewestFirst(result) : std::optional<bool>(false);
+    if (!probed) {
+        return result;  // failed
+    }
+    if (*probed) {
+        result.newestFirst = true;
+        result.outOfPlace = std::move(check.outOfPlace);
+        result.unlisted = std::move(check.unlisted);
+        return result;
+    }
 
     // From the first track out of place on, every track leaves the root and comes back one by
     // one, each checked against the one before it.
@@ -148,6 +160,27 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     result.outOfPlace = std::move(check.outOfPlace);
     result.unlisted = std::move(check.unlisted);
     return result;
+}
+
+std::optional<bool> OrderRepair::putsNewestFirst(RepairResult& result) {
+    const Placeholder older = addPlaceholder(result);
+    const Placeholder newer = older == Placeholder::Made ? addPlaceholder(result) : older;
+    bool newestFirst = false;
+    if (newer == Placeholder::Made) {
+        const auto where = positions(fs_, root_);
+        if (where) {
+            const auto first = where->find(asciiLower(placeholderNames_[0]));
+            const auto second = where->find(asciiLower(placeholderNames_[1]));
+            newestFirst =
+                first != where->end() && second != where->end() && second->second < first->second;
+        }
+    }
+    if (!removePlaceholders() || older == Placeholder::Failed || newer == Placeholder::Failed) {
+        result.failed = true;
+        result.errorCode = fs_.lastError();
+        return std::nullopt;
+    }
+    return newestFirst;
 }
 
 bool OrderRepair::park(const OrderedTrack& track, RepairResult& result, std::size_t index) {

@@ -68,6 +68,8 @@ class OrderRepair {
     bool park(const OrderedTrack& track, RepairResult& result, std::size_t index);
     bool unpark(const OrderedTrack& track, RepairResult& result, std::size_t index);
     bool standsAfter(const std::u16string& name, const std::u16string& previous);
+    // Whether a new entry lands before the one made just earlier; nullopt when a step failed.
+    std::optional<bool> putsNewestFirst(RepairResult& result);
     enum class Placeholder { Made, NoRoom, Failed };
     Placeholder addPlaceholder(RepairResult& result);
     bool removePlaceholders();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/ErrorText.h"
@@ -394,8 +395,7 @@ class WindowsFileSystem final : public FileSystem {
         const DWORD waited = WaitForSingleObject(mutex, 0);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
             CloseHandle(mutex);
-            SetLastError(ERROR_LOCK_VIOLATION);
-            fail();
+            t_lastError = EWOULDBLOCK;  // the code the interface gives for a lock held elsewhere
             return nullptr;
         }
         return std::make_unique<WindowsFileLock>(mutex);

@@ -27,7 +27,7 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
         int failMoveAt;
         bool inOrder;
         bool anyMoves;
-        bool placeholders;
+        bool placeholders;  // any made (the two that look for newest first count)
         bool newestFirst;
         std::optional<std::size_t> failedTrack;
     };
@@ -53,15 +53,16 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
          Names{u"很长很长很长很长很长很长的名字.mp3", u"2b.mp3"}, -1, 0, true, false, false, false,
          std::nullopt},
         {"appending puts the moved track last", Placement::AppendThenReuse,
-         files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, true, false,
-         false, std::nullopt},
-        {"newest first is found and given up on", Placement::NewestFirst,
+         files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, true, true, false,
+         std::nullopt},
+        {"newest first is found before any track moves", Placement::NewestFirst,
          files({u"1a.mp3", u"2b.mp3", u"3c.mp3"}), Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0,
-         false, true, true, true, std::nullopt},
+         false, false, true, true, std::nullopt},
         {"no placeholder budget: given up", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
          Names{u"1a.mp3", u"2b.mp3"}, 0, 0, false, true, false, false, std::nullopt},
+        // Calls 1 to 4 make and remove the two placeholders that look for newest first.
         {"a move that fails names its track", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
-         Names{u"1a.mp3", u"2b.mp3"}, -1, 1, false, true, false, false, std::size_t{1}},
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 5, false, true, false, false, std::size_t{1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
