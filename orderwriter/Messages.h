@@ -23,6 +23,14 @@ inline std::u16string nameList(const std::vector<std::u16string>& names) {
     return text;
 }
 
+// The save's note on rows whose file was not on the card; empty when there were none.
+inline std::u16string skippedNote(const std::vector<std::u16string>& missing) {
+    if (missing.empty()) {
+        return {};
+    }
+    return u"\n\n以下曲目在内存卡上没有找到，已跳过：" + nameList(missing);
+}
+
 // "：" and the system's reason for an error code.
 inline std::u16string reason(FileSystem& fs, int code) {
     return u"：" + fs.errorText(code);

@@ -117,20 +117,18 @@ bool SaveJob::start() {
     for (const std::size_t index : repaired.outOfPlace) {
         report_.outOfPlace.push_back(placed[index].name);
     }
-    std::u16string missingNote;
-    if (!report_.missing.empty()) {
-        missingNote = u"\n\n以下曲目在内存卡上没有找到，已跳过：" + nameList(report_.missing);
-    }
+    const std::u16string missingNote = skippedNote(report_.missing);
     if (repaired.inOrder) {
         report_.outcome = SaveOutcome::Verified;
         report_.message = kSaveDoneText + missingNote;
         return true;
     }
     report_.outcome = SaveOutcome::OrderNotKept;
-    report_.message =
-        u"曲目已全部改为新文件名，但这张卡的文件夹不能保持列表的播放顺序，以下曲目的位置与列表不同"
-        u"：" +
-        nameList(report_.outOfPlace) + missingNote;
+    // "全部" only when no row was skipped.
+    report_.message = std::u16string(report_.missing.empty() ? u"曲目已全部改为新文件名"
+                                                             : u"找到的曲目已改为新文件名") +
+                      u"，但这张卡的文件夹不能保持列表的播放顺序，以下曲目的位置与列表不同：" +
+                      nameList(report_.outOfPlace) + missingNote;
     return false;
 }
 

@@ -64,6 +64,8 @@ class MemoryFileSystem final : public FileSystem {
     // The FileSystem interface.
     std::vector<std::u16string> logicalDrives() override;
     DriveType driveType(const std::u16string& root) override;
+    // A volume's format is Fat, as its directories are, unless setVolumeFormat says otherwise.
+    VolumeFormat volumeFormat(const std::u16string& path) override;
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
     bool fileExists(const std::u16string& path) override;
@@ -90,6 +92,8 @@ class MemoryFileSystem final : public FileSystem {
     // By default the volume roots ("/card/"), in directory order, all removable.
     void setLogicalDrives(std::vector<std::u16string> roots);
     void setDriveType(const std::u16string& root, DriveType type);
+    // What volumeFormat reports for a volume root ("/card/").
+    void setVolumeFormat(const std::u16string& root, VolumeFormat format);
 
     // Test helpers. Each places its entry by the rule, like a driver would, so that a test
     // builds a card in a given order; missing parent folders are made first. They throw
@@ -142,6 +146,7 @@ class MemoryFileSystem final : public FileSystem {
     FatDirectory::EntryId nextId_ = 2;  // 0 and 1 are the directory's own
     std::optional<std::vector<std::u16string>> drives_;
     std::map<std::u16string, DriveType> driveTypes_;
+    std::map<std::u16string, VolumeFormat> volumeFormats_;
     CallCounts calls_;
     mutable std::map<std::thread::id, int> lastErrors_;
     mutable std::recursive_mutex lock_;
