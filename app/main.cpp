@@ -2,10 +2,12 @@
 // command line), then the event loop until the main window closes.
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <cstdio>
 
 #include "app/Style.h"
+#include "app/Translations.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/WebEngineSandbox.h"
@@ -19,7 +21,13 @@ int main(int argc, char** argv) {
     // QtWebEngine shares OpenGL contexts with the widgets; this must be set before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine prints a page of its start-up parameters ("Init Parameters: ...") on every
+    // start; QT_LOGGING_RULES="qt.webenginecontext.info=true" brings it back.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
     QApplication app(argc, argv);
+    // The stock boxes' buttons and the file dialogs in the user's language.
+    cuiyu::installQtTranslations();
     // Every window and dialog in the "Amethyst Kamri" look; when it cannot be applied the user
     // sees an error box and start-up goes on with the default look.
     cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri));

@@ -57,6 +57,9 @@ class FakeDrives final : public cuiyu::FileSystem {
     cuiyu::DriveType driveType(const std::u16string& root) override {
         return removable.count(root) != 0 ? cuiyu::DriveType::Removable : cuiyu::DriveType::Fixed;
     }
+    cuiyu::VolumeFormat volumeFormat(const std::u16string& path) override {
+        return real_.volumeFormat(path);
+    }
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
         return real_.findFiles(folder);
     }
@@ -184,6 +187,7 @@ class MainWindowTest : public QObject {
         click(form_->Button1);
         QCOMPARE(form_->ComboBox1->currentText(), root());
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
     }
 
@@ -469,11 +473,13 @@ class MainWindowTest : public QObject {
         // A later detection that finds nothing leaves the read button enabled; reading the
         // placeholder after a card lists nothing, says why, and leaves no card chosen.
         click(form_->Button2);
+        form_->waitForListing();
         expectEnabled(true, true, true);
         fileSystem_->removable.clear();
         click(form_->Button1);
         expectEnabled(true, true, true);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
@@ -527,6 +533,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::remove(card_->filePath(name)));
         }
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 1);
         QCOMPARE(form_->localfilenum, 1);
         expectEnabled(true, true, true);
@@ -541,6 +548,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::remove(card_->filePath(name)));
         }
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(form_->localfilenum, 5);
         expectEnabled(true, true, true);
@@ -549,6 +557,7 @@ class MainWindowTest : public QObject {
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.close();
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(form_->localfilenum, 0);
         expectEnabled(true, true, true);
@@ -567,6 +576,7 @@ class MainWindowTest : public QObject {
         form_->ComboBox1->lineEdit()->insert(other.path());
         QCOMPARE(form_->ComboBox1->count(), 1);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->localpath, (other.path() + QLatin1Char('/')).toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 2);
         QCOMPARE(form_->localfilenum, 2);
@@ -578,6 +588,7 @@ class MainWindowTest : public QObject {
         const QString missing = other.path() + QStringLiteral("/没有");
         form_->ComboBox1->setEditText(missing);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QVERIFY(form_->localpath.empty());
         QCOMPARE(form_->localfilenum, 2);
@@ -600,6 +611,7 @@ class MainWindowTest : public QObject {
 
     void openFolderFromCommandLine() {
         form_->openDeviceRoot(card_->path());
+        form_->waitForListing();
         QCOMPARE(form_->ComboBox1->currentText(), card_->path());
         QCOMPARE(form_->localpath, root().toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 5);
@@ -953,6 +965,7 @@ class MainWindowTest : public QObject {
         const QString program = QStringLiteral("鸟叫.mp3.exe");
         QVERIFY(QFile::copy(kDemoDir + QStringLiteral("/竹鸡叫声.mp3"), card_->filePath(program)));
         click(form_->Button2);
+        form_->waitForListing();
         selectCaption(program);
         shell_->clear();
         QTest::mouseDClick(
@@ -976,6 +989,7 @@ class MainWindowTest : public QObject {
         std::fclose(file);
         click(form_->Button1);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size() + 1);
         const QString shown = QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3");
         QVERIFY(captions(*form_).contains(shown));
@@ -1014,6 +1028,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(text, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         // The list itself is not part of the file's folder listing next time round.
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 5);
 
         // A card that went away: the general error box names the file; no editor.

@@ -90,6 +90,7 @@ class SaveWindowTest : public QObject {
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QCOMPARE(form_->ComboBox1->currentText(), QStringLiteral("/card/"));
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        form_->waitForListing();
     }
 
   private slots:
