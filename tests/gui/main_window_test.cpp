@@ -350,13 +350,14 @@ class MainWindowTest : public QObject {
     }
 
     void tabOrder() {
+        // The banner first, then the controls as they stand, top left to bottom right.
         const QStringList expected = {
-            QStringLiteral("WebBrowser1"), QStringLiteral("Button1"),  QStringLiteral("ComboBox1"),
-            QStringLiteral("Button2"),     QStringLiteral("BitBtn2"),  QStringLiteral("ListView1"),
-            QStringLiteral("Button3"),     QStringLiteral("Button4"),  QStringLiteral("Button5"),
-            QStringLiteral("Button8"),     QStringLiteral("Button7"),  QStringLiteral("Edit1"),
-            QStringLiteral("Button6"),     QStringLiteral("Button9"),  QStringLiteral("BitBtn1"),
-            QStringLiteral("BitBtn3"),     QStringLiteral("CheckBox1")};
+            QStringLiteral("WebBrowser1"), QStringLiteral("Button1"), QStringLiteral("ComboBox1"),
+            QStringLiteral("Button2"),     QStringLiteral("BitBtn2"), QStringLiteral("ListView1"),
+            QStringLiteral("Button3"),     QStringLiteral("Button4"), QStringLiteral("Button8"),
+            QStringLiteral("Button5"),     QStringLiteral("Button7"), QStringLiteral("Edit1"),
+            QStringLiteral("Button6"),     QStringLiteral("BitBtn3"), QStringLiteral("Button9"),
+            QStringLiteral("CheckBox1"),   QStringLiteral("BitBtn1")};
         QStringList order;
         QWidget* widget = form_->WebBrowser1;
         do {
@@ -453,13 +454,15 @@ class MainWindowTest : public QObject {
     void detectDrives() {
         expectEnabled(false, false, false);
 
-        // No removable drive: the placeholder item, and the read button keeps its state.
+        // No removable drive: the placeholder item. The read button follows the box's text, so
+        // that a folder typed over the placeholder can be read (pressed on the placeholder, it
+        // says to type one).
         fileSystem_->removable.clear();
         click(form_->Button1);
         QCOMPARE(form_->ComboBox1->count(), 1);
         QCOMPARE(form_->ComboBox1->itemText(0), QStringLiteral("没有发现移动磁盘"));
         QCOMPARE(form_->ComboBox1->currentIndex(), 0);
-        expectEnabled(false, false, false);
+        expectEnabled(true, false, false);
 
         fileSystem_->drives = {u"/", u"/media/a/", root().toStdU16String(), u"/media/b/"};
         fileSystem_->removable = {u"/media/b/", root().toStdU16String()};
@@ -889,15 +892,15 @@ class MainWindowTest : public QObject {
         form_->ListView1->editItem(form_->ListView1->item(row, 0));
         auto* editor = form_->ListView1->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor != nullptr);
-        editor->setText(QStringLiteral("画眉鸟.wav"));
+        editor->setText(QStringLiteral("画眉鸟叫.wav"));
         QTest::keyClick(editor, Qt::Key_Return);
-        // Only the caption changes (the editor hands its text over through the event loop); the
-        // file keeps its name.
-        QTRY_COMPARE(captions(*form_).at(row), QStringLiteral("画眉鸟.wav"));
+        // The edit renames the file as the rename command does (the editor hands its text over
+        // through the event loop), so the save finds the track under its new caption.
+        QTRY_COMPARE(captions(*form_).at(row), QStringLiteral("画眉鸟叫.wav"));
         QCOMPARE(form_->trackList().row(static_cast<std::size_t>(row)).caption,
-                 std::u16string(u"画眉鸟.wav"));
-        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
-        QVERIFY(!QFile::exists(card_->filePath(QStringLiteral("画眉鸟.wav"))));
+                 std::u16string(u"画眉鸟叫.wav"));
+        QVERIFY(!QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
+        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉鸟叫.wav"))));
         // Titles are not editable.
         QVERIFY(!(form_->ListView1->item(row, 1)->flags() & Qt::ItemIsEditable));
         expectNoBoxes();

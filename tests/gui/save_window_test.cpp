@@ -140,6 +140,7 @@ class SaveWindowTest : public QObject {
         QVERIFY(form_->BitBtn3->isEnabled());
         const int ticksAtStart = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        form_->waitForListing();  // the card listed again after the save
         qInfo() << "window timer ticks during the save:" << ticks - ticksAtStart
                 << "moves:" << card_->movesOffWindowThread.load();
         QVERIFY2(ticks - ticksAtStart >= 3, "the window thread was blocked during the save");
