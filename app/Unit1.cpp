@@ -342,6 +342,7 @@ void TForm1::addShortcuts() {
             chooseFolder();
         }
     });
+    driveBoxTextChanged(ComboBox1->currentText());  // the box's tooltip names Ctrl+O
 }
 
 void TForm1::connectHandlers() {
@@ -626,13 +627,7 @@ void TForm1::drivesChanged(const std::vector<std::u16string>& roots,
                            const std::vector<std::u16string>& added) {
     const QString before = ComboBox1->currentText();
     const QSignalBlocker quiet(ComboBox1);
-    ComboBox1->clear();
-    int widest = ComboBox1->width();
-    for (const auto& item : cuiyu::driveBoxItems(roots)) {
-        ComboBox1->addItem(qText(item));
-        widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(qText(item)) + 24);
-    }
-    ComboBox1->view()->setMinimumWidth(widest);
+    setDriveBoxItems(roots);
     // A card put in while none has been read is the one the user wants.
     const bool choose = localpath.empty() && !added.empty() && !saving() && !reading();
     const int keep = ComboBox1->findText(before);
@@ -649,15 +644,20 @@ void TForm1::drivesChanged(const std::vector<std::u16string>& roots,
     driveBoxTextChanged(ComboBox1->currentText());
 }
 
-void TForm1::Button1Click() {
-    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
+void TForm1::setDriveBoxItems(const std::vector<std::u16string>& roots) {
     ComboBox1->clear();
+    // The box keeps its size; its drop-down is as wide as the longest path.
     int widest = ComboBox1->width();
     for (const auto& item : cuiyu::driveBoxItems(roots)) {
         ComboBox1->addItem(qText(item));
         widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(qText(item)) + 24);
     }
     ComboBox1->view()->setMinimumWidth(widest);
+}
+
+void TForm1::Button1Click() {
+    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
+    setDriveBoxItems(roots);
     ComboBox1->setCurrentIndex(0);
     if (!roots.empty()) {
         Button2->setEnabled(true);

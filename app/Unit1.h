@@ -203,6 +203,8 @@ class TForm1 : public QWidget {
     void drivesChanged(const std::vector<std::u16string>& roots,
                        const std::vector<std::u16string>& added);
     void driveBoxTextChanged(const QString& text);
+    // The drive box's items after a detection: the removable drives or the placeholder.
+    void setDriveBoxItems(const std::vector<std::u16string>& roots);
     // The rename command with an answer typed in the input box or in place.
     void renameTo(const QString& answer);
     // The track count inside the progress bar while no save runs.
