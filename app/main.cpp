@@ -2,10 +2,10 @@
 // command line), then the event loop until the main window closes.
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QStringList>
 #include <cstdio>
 
+#include "app/Logging.h"
 #include "app/Style.h"
 #include "app/Translations.h"
 #include "app/Unit1.h"
@@ -21,10 +21,7 @@ int main(int argc, char** argv) {
     // QtWebEngine shares OpenGL contexts with the widgets; this must be set before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The web engine prints a page of its start-up parameters ("Init Parameters: ...") on every
-    // start; QT_LOGGING_RULES="qt.webenginecontext.info=true" brings it back.
-    QLoggingCategory::setFilterRules(
-        QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
+    cuiyu::quietWebEngineStartupLog();
     QApplication app(argc, argv);
     // The stock boxes' buttons and the file dialogs in the user's language.
     cuiyu::installQtTranslations();

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -28,6 +29,7 @@
 
 #include "app/DriveWatcher.h"
 #include "app/ListView.h"
+#include "app/Logging.h"
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "orderwriter/Recovery.h"
@@ -525,6 +527,18 @@ class WindowUseTest : public QObject {
             }
         }
         QVERIFY2(light >= 4, "no tick in the ticked box");
+    }
+
+    // Started from a terminal, the web engine's start-up page stays quiet; other categories
+    // and the engine's warnings still speak.
+    void theWebEnginesStartUpPageIsQuiet() {
+        cuiyu::quietWebEngineStartupLog();
+        const QLoggingCategory context("qt.webenginecontext");
+        QVERIFY(!context.isInfoEnabled());
+        QVERIFY(!context.isDebugEnabled());
+        QVERIFY(context.isWarningEnabled());
+        QVERIFY(QLoggingCategory("qt.webengine.other").isInfoEnabled());
+        QLoggingCategory::setFilterRules(QString());
     }
 
     // 7. A folder that keeps no order: the names are written, a warning says why.
