@@ -1,18 +1,34 @@
 #include "app/Dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
 namespace cuiyu {
 
+QString boxCaption(BoxKind kind, const QLocale& locale) {
+    const bool chinese = locale.language() == QLocale::Chinese;
+    switch (kind) {
+        case BoxKind::Confirm:
+            return chinese ? QStringLiteral("确认") : QString::fromLatin1(kConfirmCaption);
+        case BoxKind::Error:
+            return chinese ? QStringLiteral("错误") : QString::fromLatin1(kErrorCaption);
+        case BoxKind::Information:
+            return chinese ? QStringLiteral("信息") : QString::fromLatin1(kInformationCaption);
+        case BoxKind::Warning:
+            return chinese ? QStringLiteral("警告") : QString::fromLatin1(kWarningCaption);
+    }
+    return {};
+}
+
 bool QtDialogs::confirm(QWidget* owner, const QString& text) {
-    return QMessageBox::question(owner, QString::fromLatin1(kConfirmCaption), text,
+    return QMessageBox::question(owner, boxCaption(BoxKind::Confirm), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::error(QWidget* owner, const QString& text) {
-    QMessageBox::critical(owner, QString::fromLatin1(kErrorCaption), text, QMessageBox::Ok);
+    QMessageBox::critical(owner, boxCaption(BoxKind::Error), text, QMessageBox::Ok);
 }
 
 void QtDialogs::applicationError(QWidget* owner, const QString& text) {
@@ -20,8 +36,21 @@ void QtDialogs::applicationError(QWidget* owner, const QString& text) {
 }
 
 void QtDialogs::information(QWidget* owner, const QString& text) {
-    QMessageBox::information(owner, QString::fromLatin1(kInformationCaption), text,
-                             QMessageBox::Ok);
+    QMessageBox::information(owner, boxCaption(BoxKind::Information), text, QMessageBox::Ok);
+}
+
+void QtDialogs::warning(QWidget* owner, const QString& text) {
+    QMessageBox::warning(owner, boxCaption(BoxKind::Warning), text, QMessageBox::Ok);
+}
+
+QString QtDialogs::chooseFolder(QWidget* owner, const QString& caption,
+                                const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(owner, caption, startFolder);
+}
+
+QString QtDialogs::chooseFile(QWidget* owner, const QString& caption, const QString& startFolder,
+                              const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, caption, startFolder, filter);
 }
 
 QString QtDialogs::inputBox(QWidget* owner, const QString& caption, const QString& prompt,

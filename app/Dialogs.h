@@ -2,6 +2,7 @@
 // The modal boxes through which the window talks to the user. Every handler goes through this
 // interface, so a test can answer the boxes from a script instead of a person.
 
+#include <QLocale>
 #include <QString>
 
 class QWidget;
@@ -12,6 +13,14 @@ namespace cuiyu {
 inline constexpr char kConfirmCaption[] = "Confirm";
 inline constexpr char kErrorCaption[] = "Error";
 inline constexpr char kInformationCaption[] = "Information";
+inline constexpr char kWarningCaption[] = "Warning";
+
+enum class BoxKind { Confirm, Error, Information, Warning };
+
+// A stock box's caption in the user's language, as the system's own boxes have it: Chinese under
+// a Chinese locale, the English captions above elsewhere. The buttons come from Qt's own
+// translations (Translations.h).
+QString boxCaption(BoxKind kind, const QLocale& locale = QLocale());
 
 class Dialogs {
   public:
@@ -26,6 +35,14 @@ class Dialogs {
     virtual void applicationError(QWidget* owner, const QString& text) = 0;
     // An information box with OK.
     virtual void information(QWidget* owner, const QString& text) = 0;
+    // A warning box with OK: done, but not as the user may expect.
+    virtual void warning(QWidget* owner, const QString& text) = 0;
+    // The platform's folder dialog; an empty text when cancelled.
+    virtual QString chooseFolder(QWidget* owner, const QString& caption,
+                                 const QString& startFolder) = 0;
+    // The platform's file dialog for opening one file of `filter`; an empty text when cancelled.
+    virtual QString chooseFile(QWidget* owner, const QString& caption, const QString& startFolder,
+                               const QString& filter) = 0;
     // The input box: one line of text under a prompt. Cancel gives back the default text.
     virtual QString inputBox(QWidget* owner, const QString& caption, const QString& prompt,
                              const QString& defaultText) = 0;
@@ -38,6 +55,11 @@ class QtDialogs final : public Dialogs {
     void error(QWidget* owner, const QString& text) override;
     void applicationError(QWidget* owner, const QString& text) override;
     void information(QWidget* owner, const QString& text) override;
+    void warning(QWidget* owner, const QString& text) override;
+    QString chooseFolder(QWidget* owner, const QString& caption,
+                         const QString& startFolder) override;
+    QString chooseFile(QWidget* owner, const QString& caption, const QString& startFolder,
+                       const QString& filter) override;
     QString inputBox(QWidget* owner, const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
 };

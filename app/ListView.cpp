@@ -1,6 +1,8 @@
 #include "app/ListView.h"
 
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
@@ -65,6 +67,25 @@ void TListHeader::mouseReleaseEvent(QMouseEvent* event) {
     QHeaderView::mouseReleaseEvent(event);
 }
 
+void TCaptionDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const QString text = line->text();
+        const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+        const int stem = static_cast<int>(dot > 0 ? dot : text.size());
+        // Queued: the view selects the whole text once the editor is in place.
+        QMetaObject::invokeMethod(
+            line, [line, stem] { line->setSelection(0, stem); }, Qt::QueuedConnection);
+    }
+}
+
+void TCaptionDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
+                                    const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        emit captionTyped(index.row(), line->text());
+    }
+}
+
 TListView::TListView(QWidget* parent) : QTableWidget(parent) {
     setHorizontalHeader(new TListHeader(this));
     setColumnCount(3);
@@ -73,7 +94,12 @@ TListView::TListView(QWidget* parent) : QTableWidget(parent) {
     setShowGrid(true);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // F2 is the rename command's key; a click on the selected row edits in place.
+    setEditTriggers(QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(false);
+    auto* captions = new TCaptionDelegate(this);
+    setItemDelegateForColumn(0, captions);
+    connect(captions, &TCaptionDelegate::captionTyped, this, &TListView::captionTyped);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -118,4 +144,22 @@ void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         emit listDoubleClicked();
     }
+}
+
+void TListView::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != QAbstractItemView::EditingState) {
+        emit enterPressed();
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }

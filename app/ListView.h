@@ -4,6 +4,7 @@
 // rows; the order and the selection are the track list model's, mirrored by the window.
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 // The list's column header. A column of zero width has no divider of its own in Qt; here,
@@ -27,6 +28,23 @@ class TListHeader : public QHeaderView {
     int pressX_ = 0;
 };
 
+// The in-place editor of a caption: it opens with the name's stem selected, as file managers do,
+// and writes nothing itself. What was typed goes to the window, which renames the file through
+// the rename command and shows the caption the list then holds.
+class TCaptionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+  signals:
+    void captionTyped(int row, const QString& text) const;
+};
+
 class TListView : public QTableWidget {
     Q_OBJECT
 
@@ -38,8 +56,15 @@ class TListView : public QTableWidget {
     void rowDropped(int targetRow);
     // A double click anywhere in the view, on a row or not.
     void listDoubleClicked();
+    // Enter or Return while no caption is being edited: open the selected row.
+    void enterPressed();
+    // An in-place edit of row `row`'s caption ended with `text`; the row itself is unchanged.
+    void captionTyped(int row, const QString& text);
 
   protected:
     void dropEvent(QDropEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Tab and Shift+Tab leave the list (no stepping from cell to cell); Ctrl+Tab and
+    // Ctrl+Shift+Tab do the same, as in the other controls.
+    void keyPressEvent(QKeyEvent* event) override;
 };

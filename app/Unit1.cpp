@@ -1,9 +1,13 @@
 #include "app/Unit1.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,15 +15,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QWebEngineView>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "app/DriveWatcher.h"
 #include "app/ListView.h"
+#include "app/ListingRunner.h"
 #include "app/SaveRunner.h"
 #include "app/StatusBar.h"
 #include "app/Style.h"
@@ -27,6 +37,7 @@
 #include "online/Banner.h"
 #include "online/Site.h"
 #include "orderwriter/Messages.h"
+#include "orderwriter/OrderNotKept.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
@@ -38,7 +49,9 @@
 #include "tracklist/ListCommands.h"
 #include "tracklist/Listing.h"
 #include "tracklist/OrderListExport.h"
+#include "tracklist/OrderListImport.h"
 #include "tracklist/TagReader.h"
+#include "tracklist/TrackName.h"
 
 using cuiyu::id3v1::TID3v1Tag;
 using cuiyu::wma::TWMATag;
@@ -112,6 +125,18 @@ QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+// The one local folder a drag carries, or an empty text.
+QString droppedFolder(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
+        return {};
+    }
+    return url.toLocalFile();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -134,7 +159,11 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
     }
     createControls();
     saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
+    listingRunner_ = new cuiyu::ListingRunner(fileSystem_, this);
+    driveWatcher_ = new cuiyu::DriveWatcher(fileSystem_, this);
+    setAcceptDrops(true);
     connectHandlers();
+    addShortcuts();
     FormCreate();
 }
 
@@ -160,6 +189,7 @@ void TForm1::createControls() {
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(127, 24, 145, 21);
+    ComboBox1->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
     Button2 =
         makeButton(GroupBox1, "Button2", QStringLiteral("读取该磁盘曲目列表"), 281, 21, 131, 25);
     Button2->setEnabled(false);
@@ -211,7 +241,9 @@ void TForm1::createControls() {
     ProgressBar1->setGeometry(101, 572, 595, 16);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    // The bar shows the track count while no save runs, and the save's progress during one.
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
 
     Button9 = makeButton(this, "Button9", QStringLiteral("打印曲目顺序表"), 206, 542, 138, 25);
     BitBtn1 = makeBitBtn(this, "BitBtn1", QStringLiteral("保存当前曲目列表"), 509, 541, 155, 25);
@@ -228,13 +260,90 @@ void TForm1::createControls() {
     StatusBar1->addPanel({QStringLiteral(" 翠羽软件CUIYU"), 100, false});
     StatusBar1->addPanel({QString(), 50, true});
 
-    // Tab order, parent by parent.
-    const std::vector<QWidget*> tabOrder = {
-        WebBrowser1, Button1, ComboBox1, Button2, BitBtn2, ListView1, Button3, Button4,  Button5,
-        Button8,     Button7, Edit1,     Button6, Button9, BitBtn1,   BitBtn3, CheckBox1};
-    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->horizontalHeader()->setSortIndicatorShown(false);
+    // The banner is looked at, not worked in: a click may focus it, Tab passes it by, and a
+    // folder dropped on it goes to the window rather than into the page.
+    WebBrowser1->setFocusPolicy(Qt::ClickFocus);
+    WebBrowser1->setAcceptDrops(false);
+
+    // Tab order: the banner, then the controls as they stand, top left to bottom right.
+    QWidget* previous = WebBrowser1;
+    for (QWidget* control : focusOrder()) {
+        setTabOrder(previous, control);
+        previous = control;
     }
+}
+
+std::vector<QWidget*> TForm1::focusOrder() const {
+    return {Button1, ComboBox1, Button2, BitBtn2, ListView1, Button3, Button4,   Button8,
+            Button5, Button7,   Edit1,   Button6, BitBtn3,   Button9, CheckBox1, BitBtn1};
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> order = focusOrder();
+    const QWidget* focused = QApplication::focusWidget();
+    const auto at = std::find_if(order.begin(), order.end(), [focused](const QWidget* control) {
+        return control == focused || control->isAncestorOf(focused);
+    });
+    if (at == order.end()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t index = at - order.begin();
+    for (std::ptrdiff_t step = 0; step < count; ++step) {
+        index = (index + (next ? 1 : count - 1)) % count;
+        QWidget* candidate = order[static_cast<std::size_t>(index)];
+        if (candidate->isEnabled() && candidate->isVisibleTo(this) &&
+            candidate->focusPolicy() & Qt::TabFocus) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::addShortcuts() {
+    struct Key {
+        QPushButton* button;
+        QKeySequence key;
+        QString name;
+    };
+    const Key keys[] = {
+        {Button3, QKeySequence(Qt::CTRL | Qt::Key_Up), QStringLiteral("Ctrl+↑")},
+        {Button4, QKeySequence(Qt::CTRL | Qt::Key_Down), QStringLiteral("Ctrl+↓")},
+        {Button8, QKeySequence(Qt::Key_F2), QStringLiteral("F2")},
+        {Button2, QKeySequence(Qt::Key_F5), QStringLiteral("F5")},
+        {BitBtn1, QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Ctrl+S")},
+    };
+    for (const Key& k : keys) {
+        auto* shortcut = new QShortcut(k.key, this);
+        QPushButton* button = k.button;
+        // A held or disabled button's key does nothing, as the button does.
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        });
+        button->setToolTip(QStringLiteral("快捷键：%1").arg(k.name));
+    }
+    // Delete deletes a track only from the list; in a text box it deletes a character.
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), ListView1, nullptr, nullptr,
+                                 Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, Button7, [this] {
+        if (Button7->isEnabled()) {
+            Button7->click();
+        }
+    });
+    Button7->setToolTip(QStringLiteral("快捷键：Delete（在曲目列表中）"));
+    ListView1->setToolTip(QStringLiteral("Enter 打开选中的曲目，右键显示更多命令"));
+    auto* folder = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(folder, &QShortcut::activated, this, [this] {
+        if (ComboBox1->isEnabled()) {
+            chooseFolder();
+        }
+    });
+    driveBoxTextChanged(ComboBox1->currentText());  // the box's tooltip names Ctrl+O
 }
 
 void TForm1::connectHandlers() {
@@ -255,7 +364,27 @@ void TForm1::connectHandlers() {
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
     connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::viewSelectionChanged);
-    connect(ListView1, &QTableWidget::cellChanged, this, &TForm1::viewCaptionEdited);
+    // Queued: the rename may show a box, which must not open inside the editor's commit.
+    connect(ListView1, &TListView::captionTyped, this, &TForm1::viewCaptionEdited,
+            Qt::QueuedConnection);
+    connect(ListView1, &TListView::enterPressed, this, &TForm1::ListView1DblClick);
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeListMenu());
+        menu->exec(ListView1->viewport()->mapToGlobal(at));
+    });
+    connect(ComboBox1->lineEdit(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                std::unique_ptr<QMenu> menu(makeDriveBoxMenu());
+                menu->exec(ComboBox1->lineEdit()->mapToGlobal(at));
+            });
+    connect(ComboBox1, &QComboBox::editTextChanged, this, &TForm1::driveBoxTextChanged);
+    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (Button2->isEnabled()) {
+            Button2Click();
+        }
+    });
+    connect(listingRunner_, &cuiyu::ListingRunner::finished, this, &TForm1::listingEnded);
+    connect(driveWatcher_, &cuiyu::DriveWatcher::drivesChanged, this, &TForm1::drivesChanged);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
     connect(saveRunner_, &cuiyu::SaveRunner::progressed, this, &TForm1::saveProgressed);
     connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
@@ -276,6 +405,7 @@ void TForm1::FormCreate() {
 
     ID3v1Tag = new TID3v1Tag();
     WMATag = new TWMATag(fileSystem_);
+    showTrackCount();
 }
 
 void TForm1::FormClose() {
@@ -295,6 +425,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         dialogs_.information(this, QStringLiteral("正在保存曲目顺序，保存完成后程序才会关闭。"));
         saveRunner_->wait();  // the completion step is not run for a closing window
     }
+    // A read is short and its worker uses the tag objects FormClose releases.
+    listingRunner_->wait();
     if (!closed_) {
         FormClose();
     }
@@ -343,8 +475,26 @@ void TForm1::showList() {
     } else {
         ListView1->setCurrentCell(-1, -1);
     }
+    QHeaderView* header = ListView1->horizontalHeader();
+    header->setSortIndicatorShown(sortedColumn_ >= 0);
+    if (sortedColumn_ >= 0) {
+        // m_bSort is already the next click's direction.
+        header->setSortIndicator(sortedColumn_, m_bSort ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    sortedColumn_ = -1;  // any later change of the order ends the sort it shows
     ListView1->setUpdatesEnabled(true);
     showingList_ = false;
+    showTrackCount();
+}
+
+void TForm1::showTrackCount() {
+    if (saving()) {
+        ProgressBar1->setFormat(QStringLiteral("%p%"));
+    } else if (reading()) {
+        ProgressBar1->setFormat(QStringLiteral("正在读取…"));
+    } else {
+        ProgressBar1->setFormat(QStringLiteral("共%1首曲目").arg(list_.size()));
+    }
 }
 
 void TForm1::viewSelectionChanged() {
@@ -359,12 +509,25 @@ void TForm1::viewSelectionChanged() {
     }
 }
 
-void TForm1::viewCaptionEdited(int row, int column) {
-    if (showingList_ || column != 0 || row < 0 || static_cast<std::size_t>(row) >= list_.size()) {
+void TForm1::viewCaptionEdited(int row, const QString& text) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.size() || !ListView1->isEnabled()) {
         return;
     }
-    // An edit in place changes only the caption; the file keeps its name.
-    list_.setCaption(static_cast<std::size_t>(row), uText(ListView1->item(row, 0)->text()));
+    const std::u16string old = list_.row(static_cast<std::size_t>(row)).caption;
+    if (text == qDisplay(old)) {
+        return;
+    }
+    // The editor shows the whole name; the rename command keeps the extension, so a typed name
+    // that ends with it is taken without it.
+    const QString extension = qText(cuiyu::captionExtension(old));
+    QString answer = text;
+    if (answer.endsWith(extension, Qt::CaseInsensitive)) {
+        answer.chop(extension.size());
+    }
+    list_.select(static_cast<std::size_t>(row));
+    renameTo(answer);
+    // Whatever happened, the caption shows the name the file has.
+    showList();
 }
 
 bool TForm1::CheckOffline() const {
@@ -377,15 +540,55 @@ std::int32_t TForm1::keyquery(std::u16string_view nstr, std::u16string_view tstr
 }
 
 void TForm1::filelists(const std::u16string& pstr) {
-    offerRecovery(pstr);
-    cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
-    const cuiyu::ListingResult result = cuiyu::filelists(pstr, list_, reader, fileSystem_);
+    if (reading()) {
+        return;
+    }
+    std::unique_ptr<cuiyu::RecoveryJob> recovery = offerRecovery(pstr);
+    holdCommandsForSave();
+    progressMaximum_ = ProgressBar1->maximum();
+    ProgressBar1->setRange(0, 0);  // busy: the listing does not know its length beforehand
+    listingRunner_->start(pstr,
+                          std::make_unique<cuiyu::SharedTagReader>(*ID3v1Tag, *WMATag, fileSystem_),
+                          std::move(recovery));
+    showTrackCount();
+}
+
+bool TForm1::reading() const {
+    return listingRunner_ != nullptr && listingRunner_->running();
+}
+
+void TForm1::waitForListing() {
+    if (reading()) {
+        listingRunner_->wait();
+        QCoreApplication::sendPostedEvents(listingRunner_);
+    }
+}
+
+void TForm1::listingEnded() {
+    if (closed_) {
+        return;
+    }
+    ProgressBar1->setRange(0, progressMaximum_);
+    ProgressBar1->setValue(0);
+    releaseCommandsAfterSave();
+    if (const auto& recovery = listingRunner_->recoveryReport()) {
+        if (listingRunner_->recovered()) {
+            dialogs_.information(this, qText(recovery->message));
+        } else {
+            dialogs_.error(this, qText(recovery->message));
+        }
+    }
+    const cuiyu::ListingResult result = listingRunner_->listing();
+    list_ = listingRunner_->takeList();
     // A search that found no entry at all (no card, an empty root) leaves the count as it was.
     if (result.searchFoundEntries) {
         localfilenum = result.rows;
     }
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     showList();
+    if (auto then = std::exchange(afterListing_, nullptr)) {
+        then();
+    }
 }
 
 void TForm1::openDeviceRoot(const QString& folder) {
@@ -395,15 +598,73 @@ void TForm1::openDeviceRoot(const QString& folder) {
     Button2Click();
 }
 
-void TForm1::Button1Click() {
-    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
+void TForm1::readFolder(const QString& folder) {
+    if (saving() || reading() || folder.isEmpty()) {
+        return;
+    }
+    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    Button2Click();
+}
+
+void TForm1::chooseFolder() {
+    const QString typed = ComboBox1->currentText();
+    const QString start = QFileInfo(typed).isDir() ? typed : QDir::homePath();
+    const QString folder =
+        dialogs_.chooseFolder(this, QStringLiteral("选择要读取的内存卡或文件夹"), start);
+    readFolder(folder);
+}
+
+void TForm1::driveBoxTextChanged(const QString& text) {
+    // Any text can be read: a detected drive, or a folder typed, chosen or dropped.
+    if (!saving() && !reading()) {
+        Button2->setEnabled(!text.isEmpty());
+    }
+    ComboBox1->setToolTip(text.isEmpty() ? QStringLiteral("右键菜单或 Ctrl+O：选择文件夹")
+                                         : QStringLiteral("%1\n右键菜单或 Ctrl+O：选择文件夹")
+                                               .arg(QDir::toNativeSeparators(text)));
+}
+
+void TForm1::drivesChanged(const std::vector<std::u16string>& roots,
+                           const std::vector<std::u16string>& added) {
+    const QString before = ComboBox1->currentText();
+    const QSignalBlocker quiet(ComboBox1);
+    setDriveBoxItems(roots);
+    // A card put in while none has been read is the one the user wants.
+    const bool choose = localpath.empty() && !added.empty() && !saving() && !reading();
+    const int keep = ComboBox1->findText(before);
+    if (choose) {
+        ComboBox1->setCurrentIndex(ComboBox1->findText(qText(added.front())));
+    } else if (keep >= 0) {
+        ComboBox1->setCurrentIndex(keep);
+    } else if (before.isEmpty()) {
+        ComboBox1->setCurrentIndex(0);
+    } else {
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(before);
+    }
+    driveBoxTextChanged(ComboBox1->currentText());
+}
+
+void TForm1::setDriveBoxItems(const std::vector<std::u16string>& roots) {
     ComboBox1->clear();
+    // The box keeps its size; its drop-down is as wide as the longest path.
+    int widest = ComboBox1->width();
     for (const auto& item : cuiyu::driveBoxItems(roots)) {
         ComboBox1->addItem(qText(item));
+        widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(qText(item)) + 24);
     }
+    ComboBox1->view()->setMinimumWidth(widest);
+}
+
+void TForm1::Button1Click() {
+    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
+    setDriveBoxItems(roots);
     ComboBox1->setCurrentIndex(0);
     if (!roots.empty()) {
         Button2->setEnabled(true);
+    } else {
+        // The placeholder asks for a folder: typing replaces it at once.
+        ComboBox1->lineEdit()->selectAll();
     }
 }
 
@@ -420,11 +681,13 @@ void TForm1::Button2Click() {
         cuiyu::chooseDeviceRoot(items, selected, uText(ComboBox1->currentText()), fileSystem_);
     if (choice.ok) {
         localpath = choice.deviceRoot;
+        afterListing_ = [this] {
+            if (localfilenum > 1) {
+                Button6->setEnabled(true);
+            }
+            BitBtn1->setEnabled(true);
+        };
         filelists(localpath);
-        if (localfilenum > 1) {
-            Button6->setEnabled(true);
-        }
-        BitBtn1->setEnabled(true);
     } else {
         // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
         // export to write to, and the save and the keyword arrangement off, as before any read.
@@ -517,6 +780,10 @@ void TForm1::Button8Click() {
     const QString answer = dialogs_.inputBox(this, QStringLiteral("修改当前选择的文件名"),
                                              QStringLiteral("请输入你要设定的新文件名："),
                                              qText(cuiyu::renameDefault(list_)));
+    renameTo(answer);
+}
+
+void TForm1::renameTo(const QString& answer) {
     const cuiyu::RenameResult result =
         cuiyu::renameSelected(list_, localpath, uText(answer), fileSystem_);
     switch (result.outcome) {
@@ -558,6 +825,7 @@ void TForm1::BitBtn1Click() {
     ProgressBar1->setMaximum(static_cast<int>(2 * list_.size()));
     ProgressBar1->setValue(0);
     saveRunner_->start(localpath, list_.rows(), CheckBox1->isChecked());
+    showTrackCount();
 }
 
 bool TForm1::saving() const {
@@ -569,6 +837,7 @@ void TForm1::waitForSave() {
         saveRunner_->wait();
         QCoreApplication::sendPostedEvents(saveRunner_);
     }
+    waitForListing();
 }
 
 void TForm1::holdCommandsForSave() {
@@ -606,26 +875,35 @@ void TForm1::saveCompleted() {
         dialogs_.error(
             this, qText(report.message) +
                       QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+    } else if (report.outcome == cuiyu::SaveOutcome::OrderNotKept) {
+        const cuiyu::OrderNotKeptNotice notice =
+            cuiyu::orderNotKeptNotice(report, fileSystem_.volumeFormat(localpath), fileSystem_);
+        if (notice.warning) {
+            dialogs_.warning(this, qText(notice.message));
+        } else {
+            dialogs_.error(this, qText(notice.message));
+        }
     } else {
         dialogs_.error(this, qText(report.message));
     }
     ProgressBar1->setValue(0);
     releaseCommandsAfterSave();
     Button6->setEnabled(true);
+    showTrackCount();
     filelists(localpath);
 }
 
-void TForm1::offerRecovery(const std::u16string& deviceRoot) {
+std::unique_ptr<cuiyu::RecoveryJob> TForm1::offerRecovery(const std::u16string& deviceRoot) {
     cuiyu::RecoveryJob job(fileSystem_);
     job.setDeviceRoot(deviceRoot);
     const cuiyu::RecoveryFinding finding = job.inspect();
     if (finding.nothingToDo()) {
-        return;
+        return nullptr;
     }
     if (finding.anotherJobRunning) {
         dialogs_.error(
             this, qText(cuiyu::refusalText({cuiyu::RefusalKind::AnotherJobRunning}, fileSystem_)));
-        return;
+        return nullptr;
     }
     if (finding.journalDamaged) {
         // The log cannot say whose the waiting files are: nothing moves without a second yes.
@@ -638,14 +916,14 @@ void TForm1::offerRecovery(const std::u16string& deviceRoot) {
                                "它们原来的文件名需要您自己改回。")
                     .arg(finding.waitingFiles.size())
                     .arg(qText(cuiyu::scratchName(0))))) {
-            return;
+            return nullptr;
         }
         job.setKeepScratchNames(true);
     } else if (finding.unfinishedSave) {
         if (!dialogs_.confirm(
                 this, QStringLiteral("这张卡上有一次没有完成的保存（%1首曲目），是否现在恢复？")
                           .arg(finding.journaledTracks))) {
-            return;
+            return nullptr;
         }
         const bool finish = dialogs_.confirm(
             this, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
@@ -656,14 +934,11 @@ void TForm1::offerRecovery(const std::u16string& deviceRoot) {
                                                    "是否把它们移回根目录？")
                                         .arg(qText(cuiyu::kTemporaryFolderName))
                                         .arg(finding.strayFiles.size()))) {
-            return;
+            return nullptr;
         }
     }
-    if (job.start()) {
-        dialogs_.information(this, qText(job.report().message));
-    } else {
-        dialogs_.error(this, qText(job.report().message));
-    }
+    // It runs on the listing's worker; its report shows when the list does.
+    return std::make_unique<cuiyu::RecoveryJob>(std::move(job));
 }
 
 std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) const {
@@ -687,9 +962,13 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::ListView1ColumnClick(int column) {
+    if (!ListView1->isEnabled()) {
+        return;
+    }
     list_.sortByColumn(column, m_bSort);
     // One direction flag for every column: the next click, on any header, sorts the other way.
     m_bSort = !m_bSort;
+    sortedColumn_ = column;
     showList();
 }
 
@@ -717,4 +996,90 @@ void TForm1::ListView1DragDrop(int targetRow) {
         list_.select(static_cast<std::size_t>(targetRow));
         showList();
     }
+}
+
+QMenu* TForm1::makeListMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ListMenu"));
+    const auto add = [menu](QPushButton* button, const QKeySequence& key) {
+        QAction* action = menu->addAction(button->text(), button, &QPushButton::click);
+        action->setShortcut(key);  // shown beside the entry; the window's own keys act
+        action->setShortcutVisibleInContextMenu(true);
+        action->setEnabled(button->isEnabled());
+        return action;
+    };
+    add(Button3, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    add(Button4, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    add(Button8, QKeySequence(Qt::Key_F2));
+    add(Button5, {});
+    add(Button7, QKeySequence(Qt::Key_Delete));
+    QAction* open = menu->addAction(QStringLiteral("打开"), this, &TForm1::ListView1DblClick);
+    open->setShortcut(QKeySequence(Qt::Key_Return));
+    open->setShortcutVisibleInContextMenu(true);
+    open->setEnabled(ListView1->isEnabled() && list_.selectedIndex().has_value());
+    menu->addSeparator();
+    QAction* apply =
+        menu->addAction(QStringLiteral("按顺序表排列…"), this, &TForm1::applyOrderList);
+    apply->setObjectName(QStringLiteral("applyOrderList"));
+    apply->setEnabled(ListView1->isEnabled() && !list_.empty());
+    return menu;
+}
+
+QMenu* TForm1::makeDriveBoxMenu() {
+    QMenu* menu = ComboBox1->lineEdit()->createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("DriveBoxMenu"));
+    auto* choose = new QAction(QStringLiteral("选择文件夹…"), menu);
+    choose->setObjectName(QStringLiteral("chooseFolder"));
+    choose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    choose->setShortcutVisibleInContextMenu(true);
+    choose->setEnabled(ComboBox1->isEnabled());
+    connect(choose, &QAction::triggered, this, &TForm1::chooseFolder);
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertAction(first, choose);
+    menu->insertSeparator(first);
+    return menu;
+}
+
+void TForm1::applyOrderList() {
+    if (list_.empty() || saving() || reading()) {
+        return;
+    }
+    const QString file = dialogs_.chooseFile(
+        this, QStringLiteral("选择顺序表"), localpath.empty() ? QDir::homePath() : qText(localpath),
+        QStringLiteral("顺序表 (*.txt);;所有文件 (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    cuiyu::OrderListImportJob job(fileSystem_);
+    job.setPath(uText(file));
+    if (!job.start(list_)) {
+        dialogs_.error(this, qText(job.errorText()));
+        return;
+    }
+    showList();
+    if (!job.result().complete()) {
+        dialogs_.information(this, qText(job.result().message));
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!saving() && !reading() && !droppedFolder(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty() || saving() || reading()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    readFolder(folder);
 }

@@ -18,15 +18,22 @@
 //   BitBtn2      关于翠羽&&软件使用帮助    show the help window
 //   BitBtn3      软件升级                  open the upgrade page
 //   ListView1    header click              column sort (TrackList::sortByColumn)
-//   ListView1    double click              open the file (openTarget)
+//   ListView1    double click, Enter       open the file (openTarget)
+//   ListView1    context menu              the list commands and 按顺序表排列… (OrderListImportJob)
+//   ComboBox1    Enter, context menu,      read a typed, chosen or dropped folder as the card
+//                Ctrl+O, a dropped folder
+//
+// Keys that change no caption, named in the controls' tooltips: Ctrl+Up/Ctrl+Down move the row,
+// F2 renames, Delete deletes, Enter opens, F5 reads the card, Ctrl+S saves, Ctrl+O chooses a
+// folder. Tab follows the controls from top left to bottom right and never stays in the list.
 
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <utility>
 #include <vector>
 
@@ -40,6 +47,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QWebEngineView;
@@ -52,8 +60,11 @@ namespace cuiyu::wma {
 class TWMATag;
 }
 namespace cuiyu {
+class DriveWatcher;
+class ListingRunner;
+class RecoveryJob;
 class SaveRunner;
-}
+}  // namespace cuiyu
 
 namespace cuiyu::online {
 class TBanner;
@@ -115,18 +126,35 @@ class TForm1 : public QWidget {
     std::int32_t keyquery(std::u16string_view nstr, std::u16string_view tstr) const;
 
     // Lists the tracks of the device root into ListView1 and counts them. A card that holds an
-    // unfinished save (or files left in the temporary folder) is first offered its recovery.
+    // unfinished save (or files left in the temporary folder) is first offered its recovery. The
+    // recovery and the listing run on a worker thread, the commands held meanwhile; the list shows
+    // when they end.
     void filelists(const std::u16string& pstr);
+    // True while a recovery or a listing runs on its worker thread.
+    bool reading() const;
+    // Blocks until a running read has ended and shows its result (tests, closing).
+    void waitForListing();
     // The save's naming rules, over the core's.
     std::u16string zfnum(const std::u16string& istr, std::int32_t ilen) const;
     std::u16string getnum(const std::u16string& fstr, const std::u16string& nstr) const;
     // True while a save job runs on its worker thread.
     bool saving() const;
-    // Blocks until a running save job has ended (tests, closing).
+    // Blocks until a running save job, and the listing that follows it, have ended (tests).
     void waitForSave();
     // Starts on a folder named on the command line: it stands in the drive box as if typed,
     // the read button is enabled and the folder is read.
     void openDeviceRoot(const QString& folder);
+    // Reads a folder the user chose or dropped as the card: it stands in the drive box as typed
+    // text, beside the detected drives.
+    void readFolder(const QString& folder);
+    // The platform's folder dialog for the drive box; the chosen folder is read.
+    void chooseFolder();
+    // Arranges the list by an order list file the user picks (the export of another card).
+    void applyOrderList();
+    // The list's context menu (the list commands) and the drive box's (its edit menu and the
+    // folder dialog). The caller owns the menu.
+    QMenu* makeListMenu();
+    QMenu* makeDriveBoxMenu();
 
     void Button1Click();
     void Button2Click();
@@ -151,20 +179,41 @@ class TForm1 : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab: the controls in the order they stand, top left to bottom right.
+    bool focusNextPrevChild(bool next) override;
+    // A folder dropped anywhere on the window is read as the card.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void createControls();
-    // The commands that touch the list or the card are off while a save runs.
+    // The commands that touch the list or the card are off while a save or a read runs.
     void holdCommandsForSave();
     void releaseCommandsAfterSave();
     void saveProgressed(int done, int total);
     void saveCompleted();
-    void offerRecovery(const std::u16string& deviceRoot);
+    // The recovery the user asked for, set up to run before the listing; nullptr for none.
+    std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
+    void listingEnded();
     void connectHandlers();
+    void addShortcuts();
+    // The controls Tab visits, in order.
+    std::vector<QWidget*> focusOrder() const;
+    void drivesChanged(const std::vector<std::u16string>& roots,
+                       const std::vector<std::u16string>& added);
+    void driveBoxTextChanged(const QString& text);
+    // The drive box's items after a detection: the removable drives or the placeholder.
+    void setDriveBoxItems(const std::vector<std::u16string>& roots);
+    // The rename command with an answer typed in the input box or in place.
+    void renameTo(const QString& answer);
+    // The track count inside the progress bar while no save runs.
+    void showTrackCount();
     // Shows the model's rows and selection in ListView1, display updates held back meanwhile.
     void showList();
     void viewSelectionChanged();
-    void viewCaptionEdited(int row, int column);
+    // An in-place edit of a caption: renamed as the rename command renames.
+    void viewCaptionEdited(int row, const QString& text);
 
     cuiyu::Dialogs& dialogs_;
     cuiyu::Shell& shell_;
@@ -176,6 +225,14 @@ class TForm1 : public QWidget {
     bool showingList_ = false;
     bool closed_ = false;
     cuiyu::SaveRunner* saveRunner_ = nullptr;
+    cuiyu::ListingRunner* listingRunner_ = nullptr;
+    cuiyu::DriveWatcher* driveWatcher_ = nullptr;
+    // What a read does once its list shows (the read button enables the save).
+    std::function<void()> afterListing_;
+    int progressMaximum_ = 0;  // the bar's maximum before a read made it a busy bar
+    // The sort the header shows: the column of the last header click while no other edit
+    // changed the order since; -1 for none.
+    int sortedColumn_ = -1;
     std::vector<std::pair<QWidget*, bool>> heldForSave_;
 };
 

@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "app/Logging.h"
 #include "app/Style.h"
+#include "app/Translations.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/WebEngineSandbox.h"
@@ -19,7 +21,10 @@ int main(int argc, char** argv) {
     // QtWebEngine shares OpenGL contexts with the widgets; this must be set before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    cuiyu::quietWebEngineStartupLog();
     QApplication app(argc, argv);
+    // The stock boxes' buttons and the file dialogs in the user's language.
+    cuiyu::installQtTranslations();
     // Every window and dialog in the "Amethyst Kamri" look; when it cannot be applied the user
     // sees an error box and start-up goes on with the default look.
     cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri));

@@ -190,12 +190,11 @@ std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {
             break;
         case SaveOutcome::OrderNotKept:
             if (!report.outOfPlace.empty()) {
-                text =
-                    u"曲目已全部改为新文件名，但这张卡的文件夹不能保持列表的播放顺序，"
-                    u"以下曲目的位置与列表不同：" +
-                    nameList(report.outOfPlace);
+                text = renamedText(report) +
+                       u"，但这张卡的文件夹不能保持列表的播放顺序，以下曲目的位置与列表不同：" +
+                       nameList(report.outOfPlace);
             } else {
-                text = u"曲目已全部改为新文件名，但播放顺序不对：";
+                text = renamedText(report) + u"，但播放顺序不对：";
             }
             if (!report.unlisted.empty()) {
                 addSection(text,
@@ -205,6 +204,18 @@ std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {
             }
             break;
     }
+    if (const std::u16string notes = saveNotes(report, fs); !notes.empty()) {
+        addSection(text, notes);
+    }
+    return text;
+}
+
+std::u16string renamedText(const SaveReport& report) {
+    return report.missing.empty() ? u"曲目已全部改为新文件名" : u"找到的曲目已改为新文件名";
+}
+
+std::u16string saveNotes(const SaveReport& report, const FileSystem& fs) {
+    std::u16string text;
     if (!report.missing.empty()) {
         addSection(text, u"以下曲目在内存卡上没有找到，已跳过：" + nameList(report.missing));
     }

@@ -27,6 +27,11 @@ std::u16string failedStepText(const FailedStep& failure, const FileSystem& fs);
 std::u16string unstampedText(const std::vector<UnstampedTrack>& unstamped, const FileSystem& fs);
 
 std::u16string saveMessage(const SaveReport& report, const FileSystem& fs);
+// "曲目已全部改为新文件名", or without "全部" when rows were skipped: what a save that placed
+// every track it found but kept no order did.
+std::u16string renamedText(const SaveReport& report);
+// The sections every save message ends with: the rows skipped, the tracks left unstamped.
+std::u16string saveNotes(const SaveReport& report, const FileSystem& fs);
 std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& fs);
 
 }  // namespace cuiyu

@@ -28,6 +28,11 @@ enum class OpenMode {
 
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 
+// The file system a folder lies on, as far as the order of its entries goes: FAT and exFAT keep
+// the entries in the order they were written, which is what a player plays; others (ext4, tmpfs,
+// NTFS) sort or hash them. Unknown where the system does not tell (a FUSE mount).
+enum class VolumeFormat { Unknown, Fat, ExFat, Other };
+
 // One entry of a folder as its directory holds it.
 enum class EntryKind { File, Folder, Other };
 
@@ -74,6 +79,8 @@ class FileSystem {
     // Roots of all mounted volumes, in the system's order.
     virtual std::vector<std::u16string> logicalDrives() = 0;
     virtual DriveType driveType(const std::u16string& root) = 0;
+    // The file system of the volume that holds `path` (a folder or a file).
+    virtual VolumeFormat volumeFormat(const std::u16string& path) = 0;
 
     // Names of the folder's ordinary files (no folders, no hidden or system entries), in the
     // file system's own directory order. nullopt when the search finds no entry at all or the

@@ -313,6 +313,24 @@ class PosixFileSystem final : public FileSystem {
         return DriveType::NoRootDir;
     }
 
+    VolumeFormat volumeFormat(const std::u16string& path) override {
+        struct statfs volume {};
+        if (::statfs(path.empty() ? "." : nativePath(path).c_str(), &volume) != 0) {
+            fail();
+            return VolumeFormat::Unknown;
+        }
+        switch (static_cast<unsigned long>(volume.f_type)) {
+            case MSDOS_SUPER_MAGIC:  // vfat and msdos alike
+                return VolumeFormat::Fat;
+            case EXFAT_SUPER_MAGIC:
+                return VolumeFormat::ExFat;
+            case FUSE_SUPER_MAGIC:  // exfat-fuse, guestmount, ntfs-3g: the type lies beyond
+                return VolumeFormat::Unknown;
+            default:
+                return VolumeFormat::Other;
+        }
+    }
+
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
         auto entries = listFolder(folder);
         if (!entries) {

@@ -204,6 +204,25 @@ class WindowsFileSystem final : public FileSystem {
         }
     }
 
+    VolumeFormat volumeFormat(const std::u16string& path) override {
+        wchar_t volume[MAX_PATH + 1] = {};
+        wchar_t format[MAX_PATH + 1] = {};
+        if (!GetVolumePathNameW(path.empty() ? L"." : wide(path), volume, MAX_PATH + 1) ||
+            !GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, format,
+                                   MAX_PATH + 1)) {
+            fail();
+            return VolumeFormat::Unknown;
+        }
+        const std::wstring name = format;
+        if (name == L"FAT" || name == L"FAT32" || name == L"FAT12" || name == L"FAT16") {
+            return VolumeFormat::Fat;
+        }
+        if (name == L"exFAT") {
+            return VolumeFormat::ExFat;
+        }
+        return VolumeFormat::Other;
+    }
+
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
         auto entries = listFolder(folder);
         if (!entries) {

@@ -10,8 +10,10 @@ packages=(
   libtag1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   # windows-only sources are compile-checked with the cross compiler
   g++-mingw-w64-x86-64-posix
-  # running the GUI
-  fonts-noto-cjk xdg-utils
+  # running the GUI; Qt's translations give the stock boxes the user's language
+  fonts-noto-cjk xdg-utils qt6-translations-l10n
+  # the widget tests read those boxes under a Chinese locale
+  locales
   # tests: a display, a real FAT volume, real audio tools and tag readers
   xvfb xauth xdotool
   dosfstools mtools libguestfs-tools linux-image-amd64
@@ -19,6 +21,22 @@ packages=(
   # the Debian package: made by cpack over dpkg tools, checked by the package tests
   dpkg-dev file desktop-file-utils
 )
+
+# The Chinese locale the widget tests run under; made once, without the network.
+ensure_test_locale() {
+  if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    return
+  fi
+  if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+    $sudo sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    $sudo locale-gen >/dev/null
+  fi
+}
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,14 +47,12 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_test_locale
   exit 0
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
-fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+ensure_test_locale

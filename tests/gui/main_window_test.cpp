@@ -57,6 +57,9 @@ class FakeDrives final : public cuiyu::FileSystem {
     cuiyu::DriveType driveType(const std::u16string& root) override {
         return removable.count(root) != 0 ? cuiyu::DriveType::Removable : cuiyu::DriveType::Fixed;
     }
+    cuiyu::VolumeFormat volumeFormat(const std::u16string& path) override {
+        return real_.volumeFormat(path);
+    }
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
         return real_.findFiles(folder);
     }
@@ -184,6 +187,7 @@ class MainWindowTest : public QObject {
         click(form_->Button1);
         QCOMPARE(form_->ComboBox1->currentText(), root());
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
     }
 
@@ -346,13 +350,14 @@ class MainWindowTest : public QObject {
     }
 
     void tabOrder() {
+        // The banner first, then the controls as they stand, top left to bottom right.
         const QStringList expected = {
-            QStringLiteral("WebBrowser1"), QStringLiteral("Button1"),  QStringLiteral("ComboBox1"),
-            QStringLiteral("Button2"),     QStringLiteral("BitBtn2"),  QStringLiteral("ListView1"),
-            QStringLiteral("Button3"),     QStringLiteral("Button4"),  QStringLiteral("Button5"),
-            QStringLiteral("Button8"),     QStringLiteral("Button7"),  QStringLiteral("Edit1"),
-            QStringLiteral("Button6"),     QStringLiteral("Button9"),  QStringLiteral("BitBtn1"),
-            QStringLiteral("BitBtn3"),     QStringLiteral("CheckBox1")};
+            QStringLiteral("WebBrowser1"), QStringLiteral("Button1"), QStringLiteral("ComboBox1"),
+            QStringLiteral("Button2"),     QStringLiteral("BitBtn2"), QStringLiteral("ListView1"),
+            QStringLiteral("Button3"),     QStringLiteral("Button4"), QStringLiteral("Button8"),
+            QStringLiteral("Button5"),     QStringLiteral("Button7"), QStringLiteral("Edit1"),
+            QStringLiteral("Button6"),     QStringLiteral("BitBtn3"), QStringLiteral("Button9"),
+            QStringLiteral("CheckBox1"),   QStringLiteral("BitBtn1")};
         QStringList order;
         QWidget* widget = form_->WebBrowser1;
         do {
@@ -449,13 +454,15 @@ class MainWindowTest : public QObject {
     void detectDrives() {
         expectEnabled(false, false, false);
 
-        // No removable drive: the placeholder item, and the read button keeps its state.
+        // No removable drive: the placeholder item. The read button follows the box's text, so
+        // that a folder typed over the placeholder can be read (pressed on the placeholder, it
+        // says to type one).
         fileSystem_->removable.clear();
         click(form_->Button1);
         QCOMPARE(form_->ComboBox1->count(), 1);
         QCOMPARE(form_->ComboBox1->itemText(0), QStringLiteral("没有发现移动磁盘"));
         QCOMPARE(form_->ComboBox1->currentIndex(), 0);
-        expectEnabled(false, false, false);
+        expectEnabled(true, false, false);
 
         fileSystem_->drives = {u"/", u"/media/a/", root().toStdU16String(), u"/media/b/"};
         fileSystem_->removable = {u"/media/b/", root().toStdU16String()};
@@ -469,11 +476,13 @@ class MainWindowTest : public QObject {
         // A later detection that finds nothing leaves the read button enabled; reading the
         // placeholder after a card lists nothing, says why, and leaves no card chosen.
         click(form_->Button2);
+        form_->waitForListing();
         expectEnabled(true, true, true);
         fileSystem_->removable.clear();
         click(form_->Button1);
         expectEnabled(true, true, true);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
@@ -527,6 +536,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::remove(card_->filePath(name)));
         }
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 1);
         QCOMPARE(form_->localfilenum, 1);
         expectEnabled(true, true, true);
@@ -541,6 +551,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QFile::remove(card_->filePath(name)));
         }
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(form_->localfilenum, 5);
         expectEnabled(true, true, true);
@@ -549,6 +560,7 @@ class MainWindowTest : public QObject {
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.close();
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QCOMPARE(form_->localfilenum, 0);
         expectEnabled(true, true, true);
@@ -567,6 +579,7 @@ class MainWindowTest : public QObject {
         form_->ComboBox1->lineEdit()->insert(other.path());
         QCOMPARE(form_->ComboBox1->count(), 1);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->localpath, (other.path() + QLatin1Char('/')).toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 2);
         QCOMPARE(form_->localfilenum, 2);
@@ -578,6 +591,7 @@ class MainWindowTest : public QObject {
         const QString missing = other.path() + QStringLiteral("/没有");
         form_->ComboBox1->setEditText(missing);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 0);
         QVERIFY(form_->localpath.empty());
         QCOMPARE(form_->localfilenum, 2);
@@ -600,6 +614,7 @@ class MainWindowTest : public QObject {
 
     void openFolderFromCommandLine() {
         form_->openDeviceRoot(card_->path());
+        form_->waitForListing();
         QCOMPARE(form_->ComboBox1->currentText(), card_->path());
         QCOMPARE(form_->localpath, root().toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 5);
@@ -877,15 +892,15 @@ class MainWindowTest : public QObject {
         form_->ListView1->editItem(form_->ListView1->item(row, 0));
         auto* editor = form_->ListView1->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor != nullptr);
-        editor->setText(QStringLiteral("画眉鸟.wav"));
+        editor->setText(QStringLiteral("画眉鸟叫.wav"));
         QTest::keyClick(editor, Qt::Key_Return);
-        // Only the caption changes (the editor hands its text over through the event loop); the
-        // file keeps its name.
-        QTRY_COMPARE(captions(*form_).at(row), QStringLiteral("画眉鸟.wav"));
+        // The edit renames the file as the rename command does (the editor hands its text over
+        // through the event loop), so the save finds the track under its new caption.
+        QTRY_COMPARE(captions(*form_).at(row), QStringLiteral("画眉鸟叫.wav"));
         QCOMPARE(form_->trackList().row(static_cast<std::size_t>(row)).caption,
-                 std::u16string(u"画眉鸟.wav"));
-        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
-        QVERIFY(!QFile::exists(card_->filePath(QStringLiteral("画眉鸟.wav"))));
+                 std::u16string(u"画眉鸟叫.wav"));
+        QVERIFY(!QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
+        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉鸟叫.wav"))));
         // Titles are not editable.
         QVERIFY(!(form_->ListView1->item(row, 1)->flags() & Qt::ItemIsEditable));
         expectNoBoxes();
@@ -953,6 +968,7 @@ class MainWindowTest : public QObject {
         const QString program = QStringLiteral("鸟叫.mp3.exe");
         QVERIFY(QFile::copy(kDemoDir + QStringLiteral("/竹鸡叫声.mp3"), card_->filePath(program)));
         click(form_->Button2);
+        form_->waitForListing();
         selectCaption(program);
         shell_->clear();
         QTest::mouseDClick(
@@ -976,6 +992,7 @@ class MainWindowTest : public QObject {
         std::fclose(file);
         click(form_->Button1);
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size() + 1);
         const QString shown = QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3");
         QVERIFY(captions(*form_).contains(shown));
@@ -1014,6 +1031,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(text, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         // The list itself is not part of the file's folder listing next time round.
         click(form_->Button2);
+        form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 5);
 
         // A card that went away: the general error box names the file; no editor.

@@ -90,6 +90,7 @@ class SaveWindowTest : public QObject {
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QCOMPARE(form_->ComboBox1->currentText(), QStringLiteral("/card/"));
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        form_->waitForListing();
     }
 
   private slots:
@@ -139,6 +140,7 @@ class SaveWindowTest : public QObject {
         QVERIFY(form_->BitBtn3->isEnabled());
         const int ticksAtStart = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        form_->waitForListing();  // the card listed again after the save
         qInfo() << "window timer ticks during the save:" << ticks - ticksAtStart
                 << "moves:" << card_->movesOffWindowThread.load();
         QVERIFY2(ticks - ticksAtStart >= 3, "the window thread was blocked during the save");

@@ -205,6 +205,7 @@ class StartupTest : public QObject {
     void wheelOverTheTrackListMovesTheHiddenHelpPicture() {
         startWindows();
         Form1->openDeviceRoot(card_.path());
+        Form1->waitForListing();
         QVERIFY(Form1->ListView1->rowCount() > 40);
         QScrollBar* listBar = Form1->ListView1->verticalScrollBar();
         QScrollBar* helpBar = Form2->ScrollBox1->verticalScrollBar();

@@ -135,6 +135,14 @@ TEST_F(NativeFileSystem, FlushFolderPushesAFolderAndFailsForAMissingOne) {
     EXPECT_EQ(files.lastError(), ENOENT);
 }
 
+TEST_F(NativeFileSystem, VolumeFormatTellsAnOrdinaryFolderFromACard) {
+    // The temporary folder and shared memory lie on ext4, overlay or tmpfs here, never FAT.
+    EXPECT_EQ(files.volumeFormat(dir.root()), VolumeFormat::Other);
+    EXPECT_EQ(files.volumeFormat(u"/dev/shm/"), VolumeFormat::Other);
+    EXPECT_EQ(files.volumeFormat(path("missing/")), VolumeFormat::Unknown);
+    EXPECT_EQ(files.lastError(), ENOENT);
+}
+
 TEST_F(NativeFileSystem, DeleteRefusesReadOnlyFiles) {
     writeBytes(dir.file("keep.mp3"), "k");
     writeBytes(dir.file("drop.mp3"), "d");

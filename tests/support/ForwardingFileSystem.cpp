@@ -54,6 +54,10 @@ DriveType ForwardingFileSystem::driveType(const std::u16string& root) {
     return inner_.driveType(root);
 }
 
+VolumeFormat ForwardingFileSystem::volumeFormat(const std::u16string& path) {
+    return inner_.volumeFormat(path);
+}
+
 std::optional<std::vector<std::u16string>> ForwardingFileSystem::findFiles(
     const std::u16string& folder) {
     auto names = inner_.findFiles(folder);

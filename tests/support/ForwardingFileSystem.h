@@ -53,6 +53,7 @@ class ForwardingFileSystem : public FileSystem {
 
     std::vector<std::u16string> logicalDrives() override;
     DriveType driveType(const std::u16string& root) override;
+    VolumeFormat volumeFormat(const std::u16string& path) override;
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
     bool fileExists(const std::u16string& path) override;

@@ -390,6 +390,21 @@ DriveType MemoryFileSystem::driveType(const std::u16string& root) {
     return volume != nullptr && volume->isFolder() ? DriveType::Removable : DriveType::NoRootDir;
 }
 
+VolumeFormat MemoryFileSystem::volumeFormat(const std::u16string& path) {
+    std::lock_guard guard(lock_);
+    const auto parts = components(path);
+    if (parts.empty() || child(*root_, parts.front()) == nullptr) {
+        fail(ENOENT);
+        return VolumeFormat::Unknown;
+    }
+    for (const auto& [name, format] : volumeFormats_) {
+        if (sameName(name, parts.front())) {
+            return format;
+        }
+    }
+    return VolumeFormat::Fat;
+}
+
 std::optional<std::vector<std::u16string>> MemoryFileSystem::findFiles(
     const std::u16string& folder) {
     std::lock_guard guard(lock_);
@@ -742,6 +757,13 @@ void MemoryFileSystem::setDriveType(const std::u16string& root, DriveType type) 
     const auto parts = components(root);
     check(parts.size() == 1 ? 0 : EINVAL, "setDriveType", root);
     driveTypes_[parts.front()] = type;
+}
+
+void MemoryFileSystem::setVolumeFormat(const std::u16string& root, VolumeFormat format) {
+    std::lock_guard guard(lock_);
+    const auto parts = components(root);
+    check(parts.size() == 1 ? 0 : EINVAL, "setVolumeFormat", root);
+    volumeFormats_[parts.front()] = format;
 }
 
 void MemoryFileSystem::check(int error, const char* what, std::u16string_view path) const {

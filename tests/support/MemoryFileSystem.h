@@ -65,6 +65,8 @@ class MemoryFileSystem final : public FileSystem {
     // The FileSystem interface.
     std::vector<std::u16string> logicalDrives() override;
     DriveType driveType(const std::u16string& root) override;
+    // A volume's format is Fat, as its directories are, unless setVolumeFormat says otherwise.
+    VolumeFormat volumeFormat(const std::u16string& path) override;
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
     bool fileExists(const std::u16string& path) override;
@@ -97,6 +99,8 @@ class MemoryFileSystem final : public FileSystem {
     // A limit on names in UTF-8 bytes, as ext4 and tmpfs have (255), beside FAT's 255 units:
     // longer names are refused (ENAMETOOLONG) and longestNameBytes tells it. Unset: none.
     void setLongestNameBytes(std::optional<std::size_t> bytes) { longestNameBytes_ = bytes; }
+    // What volumeFormat reports for a volume root ("/card/").
+    void setVolumeFormat(const std::u16string& root, VolumeFormat format);
 
     // Test helpers. Each places its entry by the rule, like a driver would, so that a test
     // builds a card in a given order; missing parent folders are made first. They throw
@@ -149,6 +153,7 @@ class MemoryFileSystem final : public FileSystem {
     FatDirectory::EntryId nextId_ = 2;  // 0 and 1 are the directory's own
     std::optional<std::vector<std::u16string>> drives_;
     std::map<std::u16string, DriveType> driveTypes_;
+    std::map<std::u16string, VolumeFormat> volumeFormats_;
     CallCounts calls_;
     std::optional<std::size_t> longestNameBytes_;
     std::shared_ptr<std::set<std::u16string>> locks_ = std::make_shared<std::set<std::u16string>>();

@@ -399,6 +399,10 @@ TEST_F(MemoryFileSystemTest, DrivesCountsAndErrorsBelongToTheirPlace) {
     EXPECT_EQ(files.driveType(u"/none/"), DriveType::NoRootDir);
     files.setDriveType(u"/stick/", DriveType::Fixed);
     EXPECT_EQ(files.driveType(u"/STICK"), DriveType::Fixed);
+    EXPECT_EQ(files.volumeFormat(u"/card/a.mp3"), VolumeFormat::Fat);
+    files.setVolumeFormat(u"/stick/", VolumeFormat::Other);
+    EXPECT_EQ(files.volumeFormat(u"/stick/"), VolumeFormat::Other);
+    EXPECT_EQ(files.volumeFormat(u"/none/"), VolumeFormat::Unknown);
     files.setLogicalDrives({u"/card/"});
     EXPECT_EQ(files.logicalDrives(), (Names{u"/card/"}));
 

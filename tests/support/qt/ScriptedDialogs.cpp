@@ -7,12 +7,13 @@ namespace cuiyu::test {
 void ScriptedDialogs::clear() {
     confirmAnswers_.clear();
     inputAnswers_.clear();
+    pathAnswers_.clear();
     shown_.clear();
     unanswered_ = 0;
 }
 
 bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Confirm, QString::fromLatin1(kConfirmCaption), text, {}});
+    shown_.push_back({Kind::Confirm, boxCaption(BoxKind::Confirm), text, {}});
     if (confirmAnswers_.empty()) {
         ++unanswered_;
         return false;
@@ -23,7 +24,7 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
 }
 
 void ScriptedDialogs::error(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Error, QString::fromLatin1(kErrorCaption), text, {}});
+    shown_.push_back({Kind::Error, boxCaption(BoxKind::Error), text, {}});
 }
 
 void ScriptedDialogs::applicationError(QWidget*, const QString& text) {
@@ -31,7 +32,32 @@ void ScriptedDialogs::applicationError(QWidget*, const QString& text) {
 }
 
 void ScriptedDialogs::information(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Information, QString::fromLatin1(kInformationCaption), text, {}});
+    shown_.push_back({Kind::Information, boxCaption(BoxKind::Information), text, {}});
+}
+
+void ScriptedDialogs::warning(QWidget*, const QString& text) {
+    shown_.push_back({Kind::Warning, boxCaption(BoxKind::Warning), text, {}});
+}
+
+QString ScriptedDialogs::nextPath(Kind kind, const QString& caption, const QString& startFolder) {
+    shown_.push_back({kind, caption, {}, startFolder});
+    if (pathAnswers_.empty()) {
+        ++unanswered_;
+        return {};
+    }
+    QString path = pathAnswers_.front();
+    pathAnswers_.pop_front();
+    return path;
+}
+
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString& caption,
+                                      const QString& startFolder) {
+    return nextPath(Kind::Folder, caption, startFolder);
+}
+
+QString ScriptedDialogs::chooseFile(QWidget*, const QString& caption, const QString& startFolder,
+                                    const QString&) {
+    return nextPath(Kind::File, caption, startFolder);
 }
 
 QString ScriptedDialogs::inputBox(QWidget*, const QString& caption, const QString& prompt,

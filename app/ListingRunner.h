@@ -1,0 +1,65 @@
+#pragma once
+// Reads a card on a worker thread of its own, as SaveRunner saves one: first the recovery of an
+// unfinished save when the user asked for one, then the listing. A recovery of a few hundred
+// tracks or a listing of thousands takes seconds, and the window must not freeze meanwhile. The
+// listing fills a list of the runner's own; the window takes it when the end comes back to the
+// window thread as a signal.
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "orderwriter/Recovery.h"
+#include "platform/FileSystem.h"
+#include "tracklist/Listing.h"
+#include "tracklist/TagReader.h"
+#include "tracklist/TrackList.h"
+
+class QThread;
+
+namespace cuiyu {
+
+class ListingRunner final : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit ListingRunner(FileSystem& fs, QObject* parent = nullptr);
+    // Waits for a running read: its tag objects and file system outlive it.
+    ~ListingRunner() override;
+    ListingRunner(const ListingRunner&) = delete;
+    ListingRunner& operator=(const ListingRunner&) = delete;
+
+    // Starts a read of `deviceRoot` through `tags` unless one runs (then false). `recovery`, set
+    // up with its device root and mode, runs first.
+    bool start(const std::u16string& deviceRoot, std::unique_ptr<TrackTagReader> tags,
+               std::unique_ptr<RecoveryJob> recovery = nullptr);
+    bool running() const;
+    // Blocks until the running read (if any) has ended; finished() still comes as a signal.
+    void wait();
+
+    // The results of the last read that ended.
+    const ListingResult& listing() const { return listing_; }
+    TrackList takeList() { return std::move(list_); }
+    // Set when the read ran a recovery: its report and whether it succeeded.
+    const std::optional<RecoveryReport>& recoveryReport() const { return recoveryReport_; }
+    bool recovered() const { return recovered_; }
+
+  signals:
+    // On the window thread, after the worker has ended.
+    void finished();
+
+  private:
+    void workerEnded();
+
+    FileSystem& fs_;
+    QThread* thread_ = nullptr;
+    std::unique_ptr<TrackTagReader> tags_;
+    std::unique_ptr<RecoveryJob> recovery_;
+    ListingResult listing_;
+    TrackList list_;
+    std::optional<RecoveryReport> recoveryReport_;
+    bool recovered_ = false;
+};
+
+}  // namespace cuiyu

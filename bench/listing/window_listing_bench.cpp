@@ -1,0 +1,96 @@
+// The window's listing against the command-line tool's, on the same card: the window reads the
+// card as its read button does (worker thread, list shown in the view), measured as this
+// process's CPU time across all its threads; `cuiyu-order list` runs as a whole process, measured
+// as its CPU time. Prints the ratio; run by hand under a display:
+//   scripts/run-gui-test.sh xvfb build/gui/bench/listing/window_listing_bench CARD CUIYU_ORDER
+//   [RUNS]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "app/Dialogs.h"
+#include "app/ListView.h"
+#include "app/Shell.h"
+#include "app/Unit1.h"
+
+namespace {
+
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double cpuOf(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Nothing is asked: the card holds no unfinished save.
+class SilentDialogs final : public cuiyu::Dialogs {
+  public:
+    bool confirm(QWidget*, const QString&) override { return false; }
+    void error(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void applicationError(QWidget* w, const QString& text) override { error(w, text); }
+    void information(QWidget*, const QString&) override {}
+    void warning(QWidget*, const QString&) override {}
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString inputBox(QWidget*, const QString&, const QString&, const QString& d) override {
+        return d;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s CARD CUIYU_ORDER [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const QString card = QString::fromLocal8Bit(argv[1]);
+    const char* cli = argv[2];
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
+
+    SilentDialogs dialogs;
+    cuiyu::DesktopShell shell;
+    TForm1 form(dialogs, shell, cuiyu::nativeFileSystem());
+    form.show();
+    form.openDeviceRoot(card);  // warm the caches
+    form.waitForListing();
+    QApplication::processEvents();
+
+    const double windowStart = cpuOf(RUSAGE_SELF);
+    for (int i = 0; i < runs; ++i) {
+        form.Button2Click();
+        form.waitForListing();
+        QApplication::processEvents();  // the view lays out and paints the rows
+    }
+    const double window = (cpuOf(RUSAGE_SELF) - windowStart) / runs;
+
+    const double cliStart = cpuOf(RUSAGE_CHILDREN);
+    for (int i = 0; i < runs; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (freopen("/dev/null", "w", stdout) == nullptr) {
+                _exit(126);
+            }
+            execl(cli, cli, "list", argv[1], static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        waitpid(child, nullptr, 0);
+    }
+    const double command = (cpuOf(RUSAGE_CHILDREN) - cliStart) / runs;
+    std::printf("%d tracks: window listing %.2f ms, cuiyu-order list %.2f ms CPU per run: %.2fx\n",
+                form.ListView1->rowCount(), 1000 * window, 1000 * command, window / command);
+    return 0;
+}

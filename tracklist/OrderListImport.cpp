@@ -1,0 +1,237 @@
+#include "tracklist/OrderListImport.h"
+
+#include <deque>
+#include <unordered_map>
+
+#include "platform/CodePage.h"
+#include "platform/Text.h"
+#include "tracklist/OrderListExport.h"
+
+namespace cuiyu {
+
+namespace {
+
+// A message box stays readable: the first ten, then how many in all.
+constexpr std::size_t kShownInMessage = 10;
+
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        if (b0 < 0x80) {
+            length = 1;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isRule(std::u16string_view line) {
+    return !line.empty() && line.find_first_not_of(u'-') == std::u16string_view::npos;
+}
+
+bool isDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+}
+
+std::u16string countNote(std::size_t shown, std::size_t all) {
+    return all > shown ? u"\n  …（共" + toText(static_cast<long long>(all)) + u"个）"
+                       : std::u16string();
+}
+
+std::u16string arrangementMessage(const OrderListArrangement& result) {
+    if (result.complete()) {
+        return {};
+    }
+    std::u16string text = u"曲目列表已按顺序表排列。";
+    if (!result.unmatched.empty()) {
+        text += u"\n\n顺序表中以下行没有对应的曲目：";
+        for (std::size_t i = 0; i < result.unmatched.size() && i < kShownInMessage; ++i) {
+            const NamedLine& line = result.unmatched[i];
+            text += u"\n  第" + toText(static_cast<long long>(line.line)) + u"行：" +
+                    displayText(line.name);
+        }
+        text += countNote(kShownInMessage, result.unmatched.size());
+    }
+    if (!result.unnamed.empty()) {
+        text += u"\n\n以下曲目在顺序表中没有列出，已按原来的次序排在后面：";
+        for (std::size_t i = 0; i < result.unnamed.size() && i < kShownInMessage; ++i) {
+            text += u"\n  " + displayText(result.unnamed[i]);
+        }
+        text += countNote(kShownInMessage, result.unnamed.size());
+    }
+    return text;
+}
+
+// Rows not yet taken under one key, in list order.
+using Waiting = std::unordered_map<std::u16string, std::deque<std::size_t>>;
+
+}  // namespace
+
+std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
+    bool utf8 = false;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+        utf8 = true;
+    }
+    utf8 = utf8 || isUtf8(bytes);
+    const std::u16string text = utf8 ? fromUtf8(bytes) : decodeCodePage(bytes, codePage);
+
+    std::vector<NamedLine> lines;
+    std::u16string_view rest = text;
+    std::size_t lineNumber = 0;
+    bool firstNamed = true;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(u'\n');
+        std::u16string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == u'\r') {
+            line.remove_suffix(1);
+        }
+        line = trimmed(line);
+        if (line.empty() || isRule(line)) {
+            continue;
+        }
+        // The export's header stands on its first line.
+        if (firstNamed && line == kOrderListHeader) {
+            firstNamed = false;
+            continue;
+        }
+        firstNamed = false;
+        lines.push_back({lineNumber, std::u16string(line)});
+    }
+    return lines;
+}
+
+std::u16string withoutSequenceNumber(std::u16string_view caption) {
+    std::size_t digits = 0;
+    while (digits < caption.size() && isDigit(caption[digits])) {
+        ++digits;
+    }
+    if (digits == caption.size()) {
+        return std::u16string(caption);
+    }
+    return std::u16string(caption.substr(digits));
+}
+
+OrderListArrangement arrangeByOrderList(const std::vector<TrackRow>& rows,
+                                        const std::vector<NamedLine>& lines) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> rowOfLine(lines.size(), kNone);
+    std::vector<bool> taken(rows.size(), false);
+
+    const auto take = [&](Waiting& waiting, const std::u16string& key, std::size_t lineIndex) {
+        const auto found = waiting.find(key);
+        if (found == waiting.end()) {
+            return;
+        }
+        auto& queue = found->second;
+        while (!queue.empty() && taken[queue.front()]) {
+            queue.pop_front();
+        }
+        if (queue.empty()) {
+            return;
+        }
+        rowOfLine[lineIndex] = queue.front();
+        taken[queue.front()] = true;
+        queue.pop_front();
+    };
+
+    // Exact names first, so that a renumbered name never takes a track another line names
+    // exactly.
+    Waiting exact;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        exact[rows[i].caption].push_back(i);
+    }
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        take(exact, lines[l].name, l);
+    }
+    Waiting unnumbered;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!taken[i]) {
+            unnumbered[withoutSequenceNumber(rows[i].caption)].push_back(i);
+        }
+    }
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (rowOfLine[l] == kNone) {
+            take(unnumbered, withoutSequenceNumber(lines[l].name), l);
+        }
+    }
+
+    OrderListArrangement result;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (rowOfLine[l] == kNone) {
+            result.unmatched.push_back(lines[l]);
+        } else {
+            result.rows.push_back(rows[rowOfLine[l]]);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!taken[i]) {
+            result.rows.push_back(rows[i]);
+            result.unnamed.push_back(rows[i].caption);
+        }
+    }
+    result.message = arrangementMessage(result);
+    return result;
+}
+
+bool OrderListImportJob::start(TrackList& list) {
+    errorText_.clear();
+    result_ = {};
+    auto file = fs_.openFile(path_, OpenMode::Read);
+    if (!file) {
+        errorText_ =
+            u"无法读取顺序表“" + displayText(path_) + u"”：" + fs_.errorText(fs_.lastError());
+        return false;
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (const std::size_t got = file->read(buffer, sizeof buffer)) {
+        bytes.append(buffer, got);
+    }
+    const auto lines = orderListLines(bytes, codePage_ != 0 ? codePage_ : systemCodePage());
+    result_ = arrangeByOrderList(list.rows(), lines);
+    if (!list.empty() && result_.unnamed.size() == list.size()) {
+        errorText_ = u"顺序表“" + displayText(path_) +
+                     u"”中没有一行与曲目列表中的曲目相符，"
+                     u"曲目列表没有改动。";
+        return false;
+    }
+    list.clear();
+    for (const TrackRow& row : result_.rows) {
+        list.append(row);
+    }
+    return true;
+}
+
+}  // namespace cuiyu
