@@ -26,9 +26,11 @@ case "${1:-release}" in
       -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON -DCUIYU_SANITIZE=ON -DCUIYU_FUZZ=ON
     configure_and_build build/gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUIYU_BUILD_GUI=ON \
       -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF -DCUIYU_BENCH=ON
+    # After build/asan: its cuiyu-order is what the Windows end-to-end test compares with.
+    "$0" windows
     mkdir -p build/test
-    # CTest reads the two trees' tests as one suite.
-    printf 'subdirs("../asan" "../gui")\n' > build/test/CTestTestfile.cmake
+    # CTest reads the three trees' tests as one suite.
+    printf 'subdirs("../asan" "../gui" "../windows")\n' > build/test/CTestTestfile.cmake
     ;;
   windows)
     scripts/build-windows-deps.sh
