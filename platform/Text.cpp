@@ -1,5 +1,11 @@
 #include "platform/Text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <locale>
+#endif
+
 namespace cuiyu {
 
 namespace {
@@ -130,6 +136,69 @@ std::string pathToBytes(std::u16string_view path) {
 
 std::u16string displayText(std::u16string_view text) {
     return fromUtf8(toUtf8(text));
+}
+
+#ifdef _WIN32
+
+std::u16string unicodeUpper(std::u16string_view text) {
+    std::u16string upper(text);
+    CharUpperBuffW(reinterpret_cast<wchar_t*>(upper.data()), static_cast<DWORD>(upper.size()));
+    return upper;
+}
+
+#else
+
+namespace {
+
+const std::ctype<wchar_t>& unicodeCase() {
+    static const std::locale locale = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            try {
+                return std::locale(name);
+            } catch (...) {
+            }
+        }
+        return std::locale::classic();
+    }();
+    return std::use_facet<std::ctype<wchar_t> >(locale);
+}
+
+std::u16string unicodeUpperOf(std::u16string_view text) {
+    const std::ctype<wchar_t>& facet = unicodeCase();
+    std::u16string upper(text);
+    for (char16_t& unit : upper) {
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            // wchar_t has 16 bits on Windows and 32 elsewhere.
+            const auto mapped = static_cast<long>(facet.toupper(static_cast<wchar_t>(unit)));
+            if (mapped >= 0 && mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF)) {
+                unit = static_cast<char16_t>(mapped);
+            }
+        }
+    }
+    return upper;
+}
+
+}  // namespace
+
+std::u16string unicodeUpper(std::u16string_view text) {
+    return unicodeUpperOf(text);
+}
+
+#endif
+
+std::size_t completeUtf8Length(std::string_view bytes) {
+    // Only the last three bytes can belong to a sequence still missing its end.
+    const std::size_t stop = bytes.size() > 3 ? bytes.size() - 3 : 0;
+    for (std::size_t i = bytes.size(); i > stop; --i) {
+        const auto byte = static_cast<unsigned char>(bytes[i - 1]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: its lead lies further back
+        }
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        // A lead byte whose sequence is not all there yet (0xF8 and up lead nothing: let them go).
+        return (byte < 0xF8 && bytes.size() - (i - 1) < needed) ? i - 1 : bytes.size();
+    }
+    return bytes.size();
 }
 
 std::u16string fromLatin1(std::string_view bytes) {

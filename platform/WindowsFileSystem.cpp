@@ -41,6 +41,18 @@ DWORD linkRefusal(HANDLE handle) {
     return information.nNumberOfLinks > 1 ? ERROR_TOO_MANY_LINKS : ERROR_SUCCESS;
 }
 
+// Windows itself refuses to write, replace or delete a read-only file; Wine run as root does not
+// (it keeps the attribute as Unix write bits, which root passes). Asked first, so that both
+// refuse alike, with Windows' code.
+bool refusedAsReadOnly(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return false;
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
 class WindowsFileStream final : public FileStream {
   public:
     explicit WindowsFileStream(HANDLE handle) : handle_(handle) {}
@@ -290,12 +302,18 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        if (refusedAsReadOnly(to)) {
+            return fail();
+        }
         return MoveFileExW(wide(from), wide(to),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
                fail();
     }
 
     bool deleteFile(const std::u16string& path) override {
+        if (refusedAsReadOnly(path)) {
+            return fail();
+        }
         return DeleteFileW(wide(path)) || fail();
     }
 
@@ -321,22 +339,22 @@ class WindowsFileSystem final : public FileSystem {
         return RemoveDirectoryW(wide(path)) || fail();
     }
 
-    // Flushing a volume needs a handle opened with write access, which only administrators
-    // get; without one the driver's own write-behind is all there is.
+    // The folder's entries are pushed through a handle on the folder itself: backup semantics
+    // let CreateFileW open a folder, and FlushFileBuffers needs write access to it. A volume or
+    // an account that refuses the handle or the push (Wine, a network drive) leaves the driver's
+    // own write-behind, which is all that remains to do: no save fails for it. Only a folder
+    // that is not there is a failure.
     bool flushFolder(const std::u16string& folder) override {
-        if (folder.size() < 2 || folder[1] != u':') {
-            return true;
+        HANDLE handle = CreateFileW(wide(folder), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || fail();
         }
-        std::u16string device = u"\\\\.\\";
-        device += folder.substr(0, 2);
-        HANDLE volume = CreateFileW(wide(device), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-        if (volume == INVALID_HANDLE_VALUE) {
-            return true;
-        }
-        const bool flushed = FlushFileBuffers(volume) != 0 || fail();
-        CloseHandle(volume);
-        return flushed;
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+        return true;
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
@@ -357,6 +375,10 @@ class WindowsFileSystem final : public FileSystem {
                 disposition = CREATE_NEW;
                 break;
         }
+        if (mode != OpenMode::Read && mode != OpenMode::CreateNew && refusedAsReadOnly(path)) {
+            fail();
+            return nullptr;
+        }
         // A file is changed only under its own one name: a reparse point is opened itself, not
         // followed, and refused, as is a file with other hard links. Create looks first, since
         // its open already empties the file.
@@ -376,9 +398,11 @@ class WindowsFileSystem final : public FileSystem {
                 }
             }
         }
-        // Others may read the file meanwhile, but not write it.
+        // While a file is open for writing, others may read it but not write it. A reader lets
+        // a writer in: the in-place cut of a tag reads and writes one file through two streams.
+        const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
         HANDLE handle = CreateFileW(
-            wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+            wide(path), access, share, nullptr, disposition,
             FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             fail();

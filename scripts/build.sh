@@ -2,7 +2,10 @@
 # Configures and builds one of the project's build trees:
 #   release  build/release: optimised GUI and command-line tool (what ./run.sh starts)
 #   test     build/asan (clang, AddressSanitizer + UBSan, core/CLI/FAT/fuzz tests) and
-#            build/gui (the widget tests), joined under build/test for one CTest run
+#            build/gui (the widget tests), joined under build/test for one CTest run, with
+#            build/windows
+#   windows  build/windows: cuiyu-order.exe and the core test suites for 64-bit Windows, cross-
+#            built with mingw-w64; the tests run under Wine (label windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,12 +26,19 @@ case "${1:-release}" in
       -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON -DCUIYU_SANITIZE=ON -DCUIYU_FUZZ=ON
     configure_and_build build/gui -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUIYU_BUILD_GUI=ON \
       -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF -DCUIYU_BENCH=ON
+    # After build/asan: its cuiyu-order is what the Windows end-to-end test compares with.
+    "$0" windows
     mkdir -p build/test
-    # CTest reads the two trees' tests as one suite.
-    printf 'subdirs("../asan" "../gui")\n' > build/test/CTestTestfile.cmake
+    # CTest reads the three trees' tests as one suite.
+    printf 'subdirs("../asan" "../gui" "../windows")\n' > build/test/CTestTestfile.cmake
+    ;;
+  windows)
+    scripts/build-windows-deps.sh
+    configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=Debug -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON
     ;;
   *)
-    echo "usage: $0 [release|test]" >&2
+    echo "usage: $0 [release|test|windows]" >&2
     exit 2
     ;;
 esac
