@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
-#include <QWebEngineView>
 #include <optional>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "app/Style.h"
 #include "app/Unit2.h"
 #include "online/Banner.h"
+#include "online/BannerView.h"
 #include "online/Site.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
@@ -147,7 +147,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createControls() {
-    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1 = new cuiyu::online::TBannerView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(0, 0, 721, 105);
 
