@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "app/QtTranslation.h"
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    cuiyu::installQtTranslation(app);
     // Every window and dialog in the "Amethyst Kamri" look; when it cannot be applied the user
     // sees an error box and start-up goes on with the default look.
     cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri));

@@ -10,6 +10,10 @@ packages=(
   libtag1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   # windows-only sources are compile-checked with the cross compiler
   g++-mingw-w64-x86-64-posix
+  # Qt's own texts in Chinese, built into the program
+  qt6-translations-l10n
+  # the Windows installer of the cross-built programs
+  nsis
   # running the GUI
   fonts-noto-cjk xdg-utils
   # tests: a display, a real FAT volume, real audio tools and tag readers
