@@ -3,6 +3,7 @@
 #   release  build/release: optimised GUI and command-line tool (what ./run.sh starts)
 #   test     build/asan (clang, AddressSanitizer + UBSan, core/CLI/FAT/fuzz tests) and
 #            build/gui (the widget tests), joined under build/test for one CTest run
+#   windows-gui  build/windows-gui: cuiyu-sorter.exe, its window tests and the installer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,8 +28,20 @@ case "${1:-release}" in
     # CTest reads the two trees' tests as one suite.
     printf 'subdirs("../asan" "../gui")\n' > build/test/CTestTestfile.cmake
     ;;
+  windows-gui)
+    # The window program for Windows, its window tests (run under Wine) and its installer, against
+    # a static Qt built once from Debian's source (scripts/build-qt-windows.sh; ~40 minutes the
+    # first time). Qt's toolchain file loads the project's own after its own settings.
+    scripts/build-windows-deps.sh
+    qt=$(scripts/build-qt-windows.sh)
+    configure_and_build build/windows-gui -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+      -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCUIYU_BUILD_GUI=ON -DCUIYU_WEB_ENGINE=OFF \
+      -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF
+    ;;
   *)
-    echo "usage: $0 [release|test]" >&2
+    echo "usage: $0 [release|test|windows-gui]" >&2
     exit 2
     ;;
 esac
