@@ -132,6 +132,21 @@ std::u16string displayText(std::u16string_view text) {
     return fromUtf8(toUtf8(text));
 }
 
+std::size_t completeUtf8Length(std::string_view bytes) {
+    // Only the last three bytes can belong to a sequence still missing its end.
+    const std::size_t stop = bytes.size() > 3 ? bytes.size() - 3 : 0;
+    for (std::size_t i = bytes.size(); i > stop; --i) {
+        const auto byte = static_cast<unsigned char>(bytes[i - 1]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte: its lead lies further back
+        }
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        // A lead byte whose sequence is not all there yet (0xF8 and up lead nothing: let them go).
+        return (byte < 0xF8 && bytes.size() - (i - 1) < needed) ? i - 1 : bytes.size();
+    }
+    return bytes.size();
+}
+
 std::u16string fromLatin1(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());

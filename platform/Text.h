@@ -22,6 +22,10 @@ std::u16string displayText(std::u16string_view text);
 // Every byte becomes the character of the same code (ISO 8859-1).
 std::u16string fromLatin1(std::string_view bytes);
 
+// The length of the longest start of `bytes` that ends on a whole UTF-8 sequence: what a writer
+// that converts as it goes may hand on, keeping a character cut by the buffer's end for later.
+std::size_t completeUtf8Length(std::string_view bytes);
+
 // Lower-cases A-Z only, like the run-time library's LowerCase; the tests against ".mp3" and
 // friends need nothing more.
 std::u16string asciiLower(std::u16string_view text);

@@ -266,22 +266,22 @@ class WindowsFileSystem final : public FileSystem {
         return RemoveDirectoryW(wide(path)) || fail();
     }
 
-    // Flushing a volume needs a handle opened with write access, which only administrators
-    // get; without one the driver's own write-behind is all there is.
+    // The folder's entries are pushed through a handle on the folder itself: backup semantics
+    // let CreateFileW open a folder, and FlushFileBuffers needs write access to it. A volume or
+    // an account that refuses the handle or the push (Wine, a network drive) leaves the driver's
+    // own write-behind, which is all that remains to do: no save fails for it. Only a folder
+    // that is not there is a failure.
     bool flushFolder(const std::u16string& folder) override {
-        if (folder.size() < 2 || folder[1] != u':') {
-            return true;
+        HANDLE handle = CreateFileW(wide(folder), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || fail();
         }
-        std::u16string device = u"\\\\.\\";
-        device += folder.substr(0, 2);
-        HANDLE volume = CreateFileW(wide(device), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-        if (volume == INVALID_HANDLE_VALUE) {
-            return true;
-        }
-        const bool flushed = FlushFileBuffers(volume) != 0 || fail();
-        CloseHandle(volume);
-        return flushed;
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+        return true;
     }
 
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {

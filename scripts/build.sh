@@ -2,8 +2,12 @@
 # Configures and builds one of the project's build trees:
 #   release  build/release: optimised GUI and command-line tool (what ./run.sh starts)
 #   test     build/asan (clang, AddressSanitizer + UBSan, core/CLI/FAT/fuzz tests) and
-#            build/gui (the widget tests), joined under build/test for one CTest run
-#   windows-gui  build/windows-gui: cuiyu-sorter.exe, its window tests and the installer
+#            build/gui (the widget tests), joined under build/test for one CTest run, with
+#            build/windows
+#   windows  build/windows: cuiyu-order.exe and the core test suites for 64-bit Windows, cross-
+#            built with mingw-w64; the tests run under Wine (label windows)
+#   windows-gui  build/windows-gui: cuiyu-sorter.exe, its window tests (under Wine) and its
+#            installer, against a static Qt for Windows (scripts/build-qt-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +32,11 @@ case "${1:-release}" in
     # CTest reads the two trees' tests as one suite.
     printf 'subdirs("../asan" "../gui")\n' > build/test/CTestTestfile.cmake
     ;;
+  windows)
+    scripts/build-windows-deps.sh
+    configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=Debug -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON
+    ;;
   windows-gui)
     # The window program for Windows, its window tests (run under Wine) and its installer, against
     # a static Qt built once from Debian's source (scripts/build-qt-windows.sh; ~40 minutes the
@@ -41,7 +50,7 @@ case "${1:-release}" in
       -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF
     ;;
   *)
-    echo "usage: $0 [release|test|windows-gui]" >&2
+    echo "usage: $0 [release|test|windows|windows-gui]" >&2
     exit 2
     ;;
 esac

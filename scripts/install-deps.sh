@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format help2man
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev libgl-dev
   libtag1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  # windows-only sources are compile-checked with the cross compiler
-  g++-mingw-w64-x86-64-posix
+  # the Windows build: cross compiler, Wine to run its tests (64-bit only), the Chinese locale
+  # Wine takes its code page from, and apt-get source for TagLib
+  g++-mingw-w64-x86-64-posix wine wine64 locales
   # Qt's own texts in Chinese, built into the program
   qt6-translations-l10n
   # the Windows installer of the cross-built programs
@@ -24,6 +25,30 @@ packages=(
   dpkg-dev file desktop-file-utils
 )
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+
+# The Windows build compiles TagLib from Debian's source package: a source entry for the archive
+# the system already uses, kept in a file of its own.
+taglib_sources=/etc/apt/sources.list.d/cuiyu-taglib-src.sources
+update_needed=false
+if [ ! -f "$taglib_sources" ]; then
+  archive=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  $sudo tee "$taglib_sources" >/dev/null <<EOF2
+# Added by Cuiyu Sorter's scripts/install-deps.sh, only so that the Windows cross-build can build
+# TagLib from the same archive (apt-get source taglib).
+Types: deb-src
+URIs: ${archive:-http://deb.debian.org/debian}
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF2
+  update_needed=true
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   [[ $p == \#* ]] && continue
@@ -32,15 +57,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+export DEBIAN_FRONTEND=noninteractive
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+elif $update_needed; then
+  $sudo apt-get update -qq
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+# Wine under zh_CN.UTF-8 has code page 936, as the Chinese Windows the players' owners use.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+  $sudo sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null

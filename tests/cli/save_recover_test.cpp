@@ -2,10 +2,12 @@
 // as it was, and the questions are asked only where a person can answer them. (The order a save
 // leaves on a real FAT volume is the FAT test's business: ext4 keeps no entry order.)
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,15 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+#ifdef _WIN32
+// Windows keeps the read-only attribute of a folder for the shell's own use and lets anybody
+// create files in it, so a card cannot be made read-only from here.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(const fs::path&) {}
+    bool effective() const { return false; }
+};
+#else
 // A folder nobody may write into, root included (root ignores the permission bits, not the
 // immutable flag); undone when the object goes.
 class ReadOnlyFolder {
@@ -102,6 +113,7 @@ class ReadOnlyFolder {
     fs::path folder_;
     bool immutable_ = false;
 };
+#endif
 
 void fillCard(const fs::path& card) {
     for (const char* name : {"b.mp3", "a.wav", "c.wma"}) {

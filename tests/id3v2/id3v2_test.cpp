@@ -19,6 +19,7 @@
 #include "tests/support/ByteHelpers.h"
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PlatformFiles.h"
 #include "tests/support/TempDir.h"
 
 using namespace cuiyu::id3v2;
@@ -277,6 +278,8 @@ TEST(ID3v2RemoveTag, TemporaryNameNeverDestroysAFile) {
     }
 }
 
+#ifndef _WIN32
+// Windows has no permission bits to keep; its attributes go with the replace.
 TEST(ID3v2RemoveTag, RewrittenFileKeepsItsPermissions) {
     TempDir dir;
     const fs::path path = dir.file("track.mp3");
@@ -288,6 +291,8 @@ TEST(ID3v2RemoveTag, RewrittenFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
+#endif
+
 TEST(ID3v2RemoveTag, ReadOnlyFileIsRefusedAndKept) {
     const struct {
         const char* name;
@@ -295,7 +300,8 @@ TEST(ID3v2RemoveTag, ReadOnlyFileIsRefusedAndKept) {
         int result;
     } cases[] = {
         // The rewrite through a temporary file stops at the replace.
-        {"track.mp3", smallTag(20) + "audio", EACCES},
+        {"track.mp3", smallTag(20) + "audio",
+         cuiyu::test::platformCode(cuiyu::test::ExpectedError::AccessDenied)},
         // The in-place cut of a container stops at the open.
         {"track.wav", riff(kFmt + kAudio + riffChunk("id3 ", smallTag(40))),
          ID3V2LIBRARY_ERROR_OPENING_FILE},
@@ -305,13 +311,15 @@ TEST(ID3v2RemoveTag, ReadOnlyFileIsRefusedAndKept) {
         TempDir dir;
         const fs::path path = dir.file(c.name);
         writeBytes(path, c.tagged);
-        ::chmod(path.c_str(), 0444);
+        cuiyu::test::makeReadOnly(path);
         EXPECT_EQ(ID3v2RemoveTag(u16(path)), c.result);
         EXPECT_EQ(readBytes(path), c.tagged);
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{c.name});
     }
 }
 
+#ifndef _WIN32
+// Windows ignores the read-only attribute of a folder: the injected case below covers it.
 TEST(ID3v2RemoveTag, UnwritableFolderLeavesTheFile) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into any folder; the injected case below covers it";
@@ -326,6 +334,8 @@ TEST(ID3v2RemoveTag, UnwritableFolderLeavesTheFile) {
     EXPECT_EQ(readBytes(path), tagged);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.mp3"});
 }
+
+#endif
 
 // Every failure of the plain-file rewrite leaves the file as it was and no temporary file.
 TEST(ID3v2RemoveTag, PlainFileFailures) {
@@ -487,6 +497,10 @@ std::string probeTags(const fs::path& path) {
 class RealFiles : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "ffmpeg and ffprobe are the Linux build's tools; these files are checked "
+                        "there";
+#endif
         ASSERT_TRUE(cuiyu::test::haveProgram("ffmpeg") && cuiyu::test::haveProgram("ffprobe"));
     }
 };

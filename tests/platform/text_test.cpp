@@ -84,5 +84,30 @@ TEST(Text, Latin1MapsEveryByteToTheSameCode) {
     EXPECT_EQ(fromLatin1("\xE9\x41"), u"\u00E9A");
 }
 
+// A console writer hands on text piece by piece; a character cut at a piece's end must wait for
+// its other bytes, and nothing whole may be held back.
+TEST(Text, CompleteUtf8LengthKeepsBackOnlyACutCharacter) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"ab", 2},
+        {"a\xE7\xAB\xB9", 4},                 // 竹 whole
+        {"a\xE7\xAB", 1},                     // 竹 missing its last byte
+        {"a\xE7", 1},                         // only the lead byte
+        {"\xF0\x9F\x98", 0},                  // an emoji missing one byte
+        {"\xF0\x9F\x98\x80", 4},              // the whole emoji
+        {"a\xC3", 1},                         // é cut
+        {"a\xAB\xB9", 3},                     // stray continuation bytes: nothing to wait for
+        {"a\xFF", 2},                         // a byte that leads nothing
+        {"\xE7\xAB\xB9\xE7\xAB\xB9\xE7", 6},  // the cut one after whole ones
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(completeUtf8Length(c.bytes), c.length) << testing::PrintToString(c.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace cuiyu

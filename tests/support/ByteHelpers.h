@@ -8,30 +8,28 @@
 #include <string>
 
 #include "platform/Text.h"
+#include "tests/support/PlatformFiles.h"
 
 namespace cuiyu::test {
 
 // A path as the program's text type.
 inline std::u16string u16(const std::filesystem::path& path) {
-    return fromUtf8(path.string());
+    return path.u16string();
+}
+
+// A path's text in UTF-8 (string() would give the ANSI code page on Windows).
+inline std::string utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // The names of everything in the folder (files and folders), sorted.
 inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        names.insert(utf8(entry.path().filename()));
     }
     return names;
-}
-
-// Takes every write bit away: the read-only attribute, as a FAT volume shows it.
-inline void makeReadOnly(const std::filesystem::path& file) {
-    std::filesystem::permissions(file,
-                                 std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
 }
 
 inline std::string le32(std::uint32_t v) {

@@ -1,7 +1,9 @@
 #include "tests/support/FileBytes.h"
 
 #include <stdio.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -25,8 +27,30 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
+namespace {
+
+#ifdef _WIN32
+// cmd.exe runs the line; _pclose gives the exit code itself.
+FILE* openPipe(const std::string& commandLine) {
+    return ::_popen(commandLine.c_str(), "rb");
+}
+int closePipe(FILE* pipe) {
+    return ::_pclose(pipe);
+}
+#else
+FILE* openPipe(const std::string& commandLine) {
+    return ::popen(commandLine.c_str(), "r");
+}
+int closePipe(FILE* pipe) {
+    const int rc = ::pclose(pipe);
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+#endif
+
+}  // namespace
+
 std::string runCommand(const std::string& commandLine, int* status) {
-    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    FILE* pipe = openPipe(commandLine);
     if (pipe == nullptr) {
         if (status != nullptr) {
             *status = -1;
@@ -39,16 +63,20 @@ std::string runCommand(const std::string& commandLine, int* status) {
     while ((n = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         output.append(buffer, n);
     }
-    const int rc = ::pclose(pipe);
+    const int rc = closePipe(pipe);
     if (status != nullptr) {
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        *status = rc;
     }
     return output;
 }
 
 bool haveProgram(const std::string& name) {
     int status = 0;
+#ifdef _WIN32
+    runCommand("where " + name + " >NUL 2>&1", &status);
+#else
     runCommand("command -v " + name + " >/dev/null 2>&1", &status);
+#endif
     return status == 0;
 }
 

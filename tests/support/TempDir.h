@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace cuiyu::test {
 
@@ -17,7 +18,8 @@ class TempDir {
     const std::filesystem::path& path() const { return path_; }
     // The folder as a device root: UTF-16, ending with the separator.
     std::u16string root() const;
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+    // `name` is UTF-8 and may hold subfolders ("cytempfile/a.mp3").
+    std::filesystem::path file(const std::string& name) const;
     // Copies a fixture of tests/data into the folder (under `as`, or its own name).
     std::filesystem::path copyFixture(const std::string& fixture, const std::string& as = {}) const;
 
@@ -26,5 +28,8 @@ class TempDir {
 };
 
 std::filesystem::path fixturePath(const std::string& name);
+// A path from UTF-8 text. A std::string path means the ANSI code page on Windows, where a
+// Chinese name spelt in UTF-8 would come out garbled.
+std::filesystem::path utf8Path(std::string_view name);
 
 }  // namespace cuiyu::test

@@ -1,14 +1,14 @@
 #include "tracklist/ListCommands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/Text.h"
+#include "tests/support/ByteHelpers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PlatformFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracklist/TrackListFakes.h"
 #include "tracklist/Listing.h"
@@ -167,7 +167,8 @@ TEST_F(FileCommandTest, FailedRenameKeepsCaptionAndBothFilesAndSaysWhy) {
     const auto result = renameSelected(list, root, u"02毛鸡");
     EXPECT_EQ(result.outcome, RenameOutcome::MoveFailed);
     EXPECT_EQ(result.message,
-              u"无法将文件“01竹鸡.mp3”改名为“02毛鸡.mp3”：" + nativeFileSystem().errorText(EEXIST));
+              u"无法将文件“01竹鸡.mp3”改名为“02毛鸡.mp3”：" +
+                  nativeFileSystem().errorText(test::platformCode(test::ExpectedError::Exists)));
     EXPECT_EQ(captions(list), (Captions{u"01竹鸡.mp3", u"02毛鸡.mp3"}));
     EXPECT_EQ(test::readBytes(dir.file("01竹鸡.mp3")), "first");
     EXPECT_EQ(test::readBytes(dir.file("02毛鸡.mp3")), "second");
@@ -205,13 +206,14 @@ TEST_F(FileCommandTest, DeleteRemovesFileAndRow) {
 
 TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     create("01.mp3");
-    ::chmod(dir.file("01.mp3").c_str(), 0444);  // the read-only attribute
+    test::makeReadOnly(dir.file("01.mp3"));
     TrackList list = listOf({{u"01.mp3", u"t", u"a"}, {u"gone.wav", u"", u""}});
     list.select(0);
     auto result = deleteSelected(list, root);
     EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
-    EXPECT_EQ(result.message,
-              u"无法删除文件“" + root + u"01.mp3”：" + nativeFileSystem().errorText(EACCES));
+    EXPECT_EQ(result.message, u"无法删除文件“" + root + u"01.mp3”：" +
+                                  nativeFileSystem().errorText(
+                                      test::platformCode(test::ExpectedError::AccessDenied)));
     EXPECT_TRUE(exists("01.mp3"));
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(list.selectedIndex(), 0u);
@@ -219,7 +221,9 @@ TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     list.select(1);
     result = deleteSelected(list, root);
     EXPECT_EQ(result.outcome, DeleteOutcome::Failed);
-    EXPECT_NE(result.message.find(nativeFileSystem().errorText(ENOENT)), std::u16string::npos);
+    EXPECT_NE(result.message.find(nativeFileSystem().errorText(
+                  test::platformCode(test::ExpectedError::FileNotFound))),
+              std::u16string::npos);
     EXPECT_EQ(list.size(), 2u);
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PlatformFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracklist/TrackListFakes.h"
 
@@ -81,8 +81,9 @@ TEST(OrderListExportJob, AFileThatCannotBeCreatedIsReportedWithPathAndReason) {
     job.setDeviceRoot(missing);
     EXPECT_FALSE(job.start(threeRows()));
     EXPECT_EQ(job.path(), missing + u"翠羽电媒曲目顺序表.txt");
-    EXPECT_EQ(job.errorText(),
-              u"无法创建文件“" + job.path() + u"”：" + nativeFileSystem().errorText(ENOENT));
+    EXPECT_EQ(job.errorText(), u"无法创建文件“" + job.path() + u"”：" +
+                                   nativeFileSystem().errorText(
+                                       test::platformCode(test::ExpectedError::FolderNotFound)));
 }
 
 }  // namespace
