@@ -1,5 +1,11 @@
 #include "platform/Text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <locale>
+#endif
+
 namespace cuiyu {
 
 namespace {
@@ -131,6 +137,54 @@ std::string pathToBytes(std::u16string_view path) {
 std::u16string displayText(std::u16string_view text) {
     return fromUtf8(toUtf8(text));
 }
+
+#ifdef _WIN32
+
+std::u16string unicodeUpper(std::u16string_view text) {
+    std::u16string upper(text);
+    CharUpperBuffW(reinterpret_cast<wchar_t*>(upper.data()), static_cast<DWORD>(upper.size()));
+    return upper;
+}
+
+#else
+
+namespace {
+
+const std::ctype<wchar_t>& unicodeCase() {
+    static const std::locale locale = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            try {
+                return std::locale(name);
+            } catch (...) {
+            }
+        }
+        return std::locale::classic();
+    }();
+    return std::use_facet<std::ctype<wchar_t> >(locale);
+}
+
+std::u16string unicodeUpperOf(std::u16string_view text) {
+    const std::ctype<wchar_t>& facet = unicodeCase();
+    std::u16string upper(text);
+    for (char16_t& unit : upper) {
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            // wchar_t has 16 bits on Windows and 32 elsewhere.
+            const auto mapped = static_cast<long>(facet.toupper(static_cast<wchar_t>(unit)));
+            if (mapped >= 0 && mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF)) {
+                unit = static_cast<char16_t>(mapped);
+            }
+        }
+    }
+    return upper;
+}
+
+}  // namespace
+
+std::u16string unicodeUpper(std::u16string_view text) {
+    return unicodeUpperOf(text);
+}
+
+#endif
 
 std::size_t completeUtf8Length(std::string_view bytes) {
     // Only the last three bytes can belong to a sequence still missing its end.

@@ -26,6 +26,10 @@ std::u16string fromLatin1(std::string_view bytes);
 // that converts as it goes may hand on, keeping a character cut by the buffer's end for later.
 std::size_t completeUtf8Length(std::string_view bytes);
 
+// Upper-cases every letter with a one-unit upper case (ß stays), as Windows compares attribute
+// names without regard to case: the system's own mapping there, the C.UTF-8 locale's elsewhere.
+std::u16string unicodeUpper(std::u16string_view text);
+
 // Lower-cases A-Z only, like the run-time library's LowerCase; the tests against ".mp3" and
 // friends need nothing more.
 std::u16string asciiLower(std::u16string_view text);

@@ -24,6 +24,18 @@ const wchar_t* wide(const std::u16string& path) {
     return reinterpret_cast<const wchar_t*>(path.c_str());
 }
 
+// Windows itself refuses to write, replace or delete a read-only file; Wine run as root does not
+// (it keeps the attribute as Unix write bits, which root passes). Asked first, so that both
+// refuse alike, with Windows' code.
+bool refusedAsReadOnly(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return false;
+    }
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
 class WindowsFileStream final : public FileStream {
   public:
     explicit WindowsFileStream(HANDLE handle) : handle_(handle) {}
@@ -235,12 +247,18 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     bool replaceFile(const std::u16string& from, const std::u16string& to) override {
+        if (refusedAsReadOnly(to)) {
+            return fail();
+        }
         return MoveFileExW(wide(from), wide(to),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
                fail();
     }
 
     bool deleteFile(const std::u16string& path) override {
+        if (refusedAsReadOnly(path)) {
+            return fail();
+        }
         return DeleteFileW(wide(path)) || fail();
     }
 
@@ -302,8 +320,15 @@ class WindowsFileSystem final : public FileSystem {
                 disposition = CREATE_NEW;
                 break;
         }
-        // Others may read the file meanwhile, but not write it.
-        HANDLE handle = CreateFileW(wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+        if (mode != OpenMode::Read && mode != OpenMode::CreateNew && refusedAsReadOnly(path)) {
+            fail();
+            return nullptr;
+        }
+        // While a file is open for writing, others may read it but not write it. A reader lets
+        // a writer in: the in-place cut of a tag reads and writes one file through two streams.
+        const DWORD share =
+            mode == OpenMode::Read ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+        HANDLE handle = CreateFileW(wide(path), access, share, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             fail();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <locale>
 
 #include "platform/Text.h"
 
@@ -11,34 +10,6 @@ namespace cuiyu::wma {
 const WMModule* DllHandleWMVCORE = WMLoadModule();
 
 namespace {
-
-const std::ctype<wchar_t>& unicodeCase() {
-    static const std::locale locale = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            try {
-                return std::locale(name);
-            } catch (...) {
-            }
-        }
-        return std::locale::classic();
-    }();
-    return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
-std::u16string upperCase(const std::u16string& text) {
-    const std::ctype<wchar_t>& facet = unicodeCase();
-    std::u16string upper(text);
-    for (char16_t& unit : upper) {
-        if (unit < 0xD800 || unit > 0xDFFF) {
-            // wchar_t has 16 bits on Windows and 32 elsewhere.
-            const auto mapped = static_cast<long>(facet.toupper(static_cast<wchar_t>(unit)));
-            if (mapped >= 0 && mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF)) {
-                unit = static_cast<char16_t>(mapped);
-            }
-        }
-    }
-    return upper;
-}
 
 // Closes the editor on every way out of a load or save.
 class EditorSession {
@@ -288,10 +259,10 @@ bool TWMATag::DeleteFrame(int Index) {
 }
 
 TWMATagFrame* TWMATag::findFrame(const std::u16string& Name) {
-    const std::u16string wanted = upperCase(Name);
+    const std::u16string wanted = unicodeUpper(Name);
     for (const auto& frame : Frames) {
         // Upper-casing maps unit to unit, so only names of the same length can match.
-        if (frame->Name.size() == wanted.size() && upperCase(frame->Name) == wanted) {
+        if (frame->Name.size() == wanted.size() && unicodeUpper(frame->Name) == wanted) {
             return frame.get();
         }
     }

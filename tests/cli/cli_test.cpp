@@ -16,6 +16,14 @@
 namespace cuiyu::cli {
 namespace {
 
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+const char* const kQuotedName = "say hi.mp3";  // Windows allows no quote in a name
+#else
+const std::string kSeparator = "/";
+const char* const kQuotedName = "say \"hi\".mp3";
+#endif
+
 struct Outcome {
     int code;
     std::string out;
@@ -157,14 +165,21 @@ TEST(CommandLine, ListEscapesWhatWouldBreakItsFormat) {
     field("", 4);
     field("", 30);
     tag += '\xFF';
-    test::writeBytes(card.file("say \"hi\".mp3"), std::string(64, '\0') + tag);
+    test::writeBytes(card.file(kQuotedName), std::string(64, '\0') + tag);
 
     auto outcome = runCli({"list", card.path().string(), "--json"});
     EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+#ifdef _WIN32
+    EXPECT_EQ(outcome.out, R"([{"file":"say hi.mp3","title":"a\tb\"c\\d","artist":"x\u0001y"}])"
+                           "\n");
+    outcome = runCli({"list", card.path().string()});
+    EXPECT_EQ(outcome.out, "1\tsay hi.mp3\ta b\"c\\d\tx\x01y\n");
+#else
     EXPECT_EQ(outcome.out, R"([{"file":"say \"hi\".mp3","title":"a\tb\"c\\d","artist":"x\u0001y"}])"
                            "\n");
     outcome = runCli({"list", card.path().string()});
     EXPECT_EQ(outcome.out, "1\tsay \"hi\".mp3\ta b\"c\\d\tx\x01y\n");
+#endif
 }
 
 TEST(CommandLine, ListOfAFolderWithoutTracksPrintsNothing) {
@@ -176,8 +191,8 @@ TEST(CommandLine, ListOfAFolderWithoutTracksPrintsNothing) {
 }
 
 TEST_F(CardTest, ExportWritesTheOrderListOfTheFreshListing) {
-    const std::string path = root + "/翠羽电媒曲目顺序表.txt";
-    test::writeBytes(path, "an older, longer list that must go entirely");
+    const std::string path = root + kSeparator + "翠羽电媒曲目顺序表.txt";
+    test::writeBytes(test::utf8Path(path), "an older, longer list that must go entirely");
     std::u16string expected =
         u"翠羽电媒排序软件生成曲目顺序TXT文件列表：\r\n" + std::u16string(41, u'-') + u"\r\n";
     for (const auto& name : directoryOrder(card)) {
@@ -188,7 +203,7 @@ TEST_F(CardTest, ExportWritesTheOrderListOfTheFreshListing) {
     const auto outcome = runCli({"export", root});
     EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
     EXPECT_EQ(outcome.out, path + "\n");
-    EXPECT_EQ(test::readBytes(path), ansiEncode(expected));
+    EXPECT_EQ(test::readBytes(test::utf8Path(path)), ansiEncode(expected));
 }
 
 TEST(CommandLine, ARootThatIsNoFolderFailsWithAMessage) {
@@ -213,7 +228,8 @@ TEST(CommandLine, ExportThatCannotWriteFailsWithPathAndReason) {
     const auto outcome = runCli({"export", card.path().string()});
     EXPECT_EQ(outcome.code, kExitFailure);
     EXPECT_TRUE(outcome.out.empty());
-    EXPECT_NE(outcome.err.find(card.path().string() + "/翠羽电媒曲目顺序表.txt"), std::string::npos)
+    EXPECT_NE(outcome.err.find(card.path().string() + kSeparator + "翠羽电媒曲目顺序表.txt"),
+              std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("无法创建文件"), std::string::npos) << outcome.err;
 }

@@ -19,6 +19,7 @@
 #include "tests/support/ByteHelpers.h"
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PlatformFiles.h"
 #include "tests/support/TempDir.h"
 
 using namespace cuiyu::id3v1;
@@ -647,6 +648,12 @@ TEST(ID3v1Lyrics, WriteCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (cuiyu::test::underWine() &&
+            std::string_view(c.name) == "ids not three characters are skipped") {
+            // Its emoji id "A😀" is two characters in the code page on Windows; Wine spells the
+            // surrogate pair as two "?", which makes it three.
+            continue;
+        }
         TID3v1Tag tag;
         for (const auto& [id, data] : c.frames) {
             tag.AddLyricsFrame(id)->Data = data;

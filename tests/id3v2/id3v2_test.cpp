@@ -236,7 +236,9 @@ TEST(ID3v2RemoveTag, UntaggedFileKeepsItsTimeStamps) {
     TempDir dir;
     const fs::path path = dir.file("track.wav");
     writeBytes(path, riff(kFmt + kAudio + kList));
-    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    // Whole seconds: Windows' run-time library sets a file's times to the second.
+    const fs::file_time_type stamp = std::chrono::floor<std::chrono::seconds>(
+        fs::file_time_type::clock::now() - std::chrono::hours(24));
     fs::last_write_time(path, stamp);
     EXPECT_EQ(ID3v2RemoveTag(u16(path)), 2);
     EXPECT_EQ(fs::last_write_time(path), stamp);

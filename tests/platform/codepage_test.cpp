@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PlatformFiles.h"
+
 namespace cuiyu {
 namespace {
 
@@ -18,23 +20,36 @@ TEST(CodePage, CharactersTheCodePageLacksBecomeTheDefaultCharacter) {
         std::string bytes;
     };
     const Case cases[] = {
-        {u"a한b", "a?b"},
-        {u"鸟😀", "\xC4\xF1?"},                            // a surrogate pair is one character
-        {std::u16string(u"x") + char16_t(0xDC00), "x?"},  // lone surrogate
+        {u"a한b", "a?b"}, {std::u16string(u"x") + char16_t(0xDC00), "x?"},  // lone surrogate
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeCodePage(c.text, kCodePageGbk), c.bytes);
     }
 }
 
+TEST(CodePage, ASurrogatePairIsOneCharacter) {
+    if (test::underWine()) {
+        GTEST_SKIP() << "Wine's WideCharToMultiByte gives a default character for each half of "
+                        "a surrogate pair; Windows gives one for the pair";
+    }
+    EXPECT_EQ(encodeCodePage(u"鸟😀", kCodePageGbk), "\xC4\xF1?");
+}
+
 TEST(CodePage, DecodingCutCharacterNeverOverruns) {
     // A field cut in the middle of a double-byte character: the orphan lead byte is dropped.
     EXPECT_EQ(decodeCodePage("\xD6\xF1\xBC", kCodePageGbk), u"竹");
-    // A byte that starts no character in the middle becomes U+FFFD, the rest still decodes.
+    // A byte that starts no character in the middle becomes one character, the rest still
+    // decodes: U+FFFD from iconv; Windows' own table for code page 936 maps 0xFF to U+F8F5 (a
+    // private-use character), and that is what the program shows there.
+#ifdef _WIN32
+    const std::u16string undefined = u"\uF8F5a";
+#else
+    const std::u16string undefined = u"\uFFFDa";
+#endif
     EXPECT_EQ(decodeCodePage("\xFF"
                              "a",
                              kCodePageGbk),
-              u"\uFFFDa");
+              undefined);
     EXPECT_EQ(decodeCodePage("", kCodePageGbk), u"");
 }
 

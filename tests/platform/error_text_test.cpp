@@ -11,7 +11,9 @@
 namespace cuiyu {
 namespace {
 
-// Chinese boxes get Chinese reasons, every one with its code.
+// Chinese boxes get Chinese reasons, every one with its code. The native file system speaks
+// errno on POSIX; its Windows codes are checked in windows_file_system_test.
+#ifndef _WIN32
 TEST(ErrorText, CommonSystemReasonsAreChineseWithTheCode) {
     struct Case {
         int code;
@@ -34,9 +36,13 @@ TEST(ErrorText, CommonSystemReasonsAreChineseWithTheCode) {
     }
 }
 
+#endif
+
 TEST(ErrorText, OtherReasonsKeepTheSystemsTextAndTheCode) {
+#ifndef _WIN32
     EXPECT_EQ(nativeFileSystem().errorText(EXDEV),
               fromUtf8(std::strerror(EXDEV)) + u"（错误 " + toText(EXDEV) + u"）");
+#endif
     EXPECT_EQ(errorMessage(1234, ErrorCodeKind::Windows, u"系统的说明"),
               u"系统的说明（错误 1234）");
 }

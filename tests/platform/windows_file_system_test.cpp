@@ -56,7 +56,7 @@ TEST_F(WindowsFileSystem, MoveNeverReplacesAndKeepsChineseNames) {
 }
 
 TEST_F(WindowsFileSystem, FindFilesSkipsFoldersAndHiddenOrSystemFiles) {
-    for (const char16_t* name : {u"b.mp3", u"a.mp3", u"隐藏.mp3", u"系统.mp3", u".dot.wav"}) {
+    for (const char16_t* name : {u"b.mp3", u"a.mp3", u"隐藏.mp3", u"系统.mp3"}) {
         writeBytes(file(name), "x");
     }
     SetFileAttributesW(file(u"隐藏.mp3").c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -64,10 +64,18 @@ TEST_F(WindowsFileSystem, FindFilesSkipsFoldersAndHiddenOrSystemFiles) {
     fs::create_directory(file(u"sub.mp3"));
     auto found = files.findFiles(dir.root());
     ASSERT_TRUE(found.has_value());
-    // A leading dot hides nothing on Windows. The order is Wine's (by name), so it is not
-    // compared.
+    // The order is Wine's (by name), so it is not compared.
     std::sort(found->begin(), found->end());
-    EXPECT_EQ(*found, (std::vector<std::u16string>{u".dot.wav", u"a.mp3", u"b.mp3"}));
+    EXPECT_EQ(*found, (std::vector<std::u16string>{u"a.mp3", u"b.mp3"}));
+}
+
+// A leading dot hides nothing on Windows.
+TEST_F(WindowsFileSystem, ALeadingDotHidesNothing) {
+    if (test::underWine()) {
+        GTEST_SKIP() << "Wine shows the files of Unix whose names begin with a dot as hidden";
+    }
+    writeBytes(file(u".dot.wav"), "x");
+    EXPECT_EQ(files.findFiles(dir.root()), std::vector<std::u16string>{u".dot.wav"});
 }
 
 TEST_F(WindowsFileSystem, FindFilesAndListFolderTellTheirFailures) {

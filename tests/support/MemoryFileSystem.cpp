@@ -26,11 +26,14 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
                       [](char16_t x, char16_t y) { return upper(x) == upper(y); });
 }
 
-// The next non-empty part of a '/'-separated path from *start on, which moves past it; empty at
-// the end.
+// Either separator: the core joins names with the platform's own, '\\' on Windows.
+constexpr std::u16string_view kSeparators = u"/\\";
+
+// The next non-empty part of a separated path from *start on, which moves past it; empty at the
+// end.
 std::u16string_view nextPart(std::u16string_view path, std::size_t* start) {
     while (*start < path.size()) {
-        std::size_t end = path.find(u'/', *start);
+        std::size_t end = path.find_first_of(kSeparators, *start);
         if (end == std::u16string_view::npos) {
             end = path.size();
         }
@@ -54,10 +57,10 @@ std::vector<std::u16string> components(std::u16string_view path) {
 
 // The path up to its last part, and that part ("" for "/").
 std::pair<std::u16string_view, std::u16string_view> splitLast(std::u16string_view path) {
-    while (!path.empty() && path.back() == u'/') {
+    while (!path.empty() && kSeparators.find(path.back()) != std::u16string_view::npos) {
         path.remove_suffix(1);
     }
-    const std::size_t slash = path.rfind(u'/');
+    const std::size_t slash = path.find_last_of(kSeparators);
     if (slash == std::u16string_view::npos) {
         return {std::u16string_view(), path};
     }

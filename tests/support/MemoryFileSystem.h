@@ -5,10 +5,10 @@
 // GoogleTest: fuzz targets use it too.
 //
 // Paths are UTF-16, '/'-separated and absolute ("/card/a.mp3"; a trailing separator is
-// allowed; an empty path is "/"). Every folder directly under "/" is a volume root ("/card/"):
-// like a FAT root it has no "." and ".." slots, and moves between two volumes fail (EXDEV).
-// Deeper folders start with those two slots. Names match ignoring ASCII letter case and keep
-// the case they were created with.
+// allowed; an empty path is "/"; '\\' separates too, as it does on Windows). Every folder directly
+// under "/" is a volume root ("/card/"): like a FAT root it has no "." and ".." slots, and moves
+// between two volumes fail (EXDEV). Deeper folders start with those two slots. Names match ignoring
+// ASCII letter case and keep the case they were created with.
 //
 // A move (also within one folder, also to another spelling of the same name) writes a new
 // entry by the rule while the old one still holds its slots, then frees them, as vfat renames.

@@ -227,6 +227,8 @@ TEST_F(FileCommandTest, DeleteThatFailsKeepsTheRowAndSaysWhy) {
     EXPECT_EQ(list.size(), 2u);
 }
 
+#ifndef _WIN32
+// Windows names are UTF-16: no bytes to carry.
 // Names written by another system in GBK are no UTF-8: they are listed, renamed and deleted
 // all the same, byte for byte.
 TEST_F(FileCommandTest, NamesInGbkAreListedRenamedAndDeleted) {
@@ -256,6 +258,7 @@ TEST_F(FileCommandTest, NamesInGbkAreListedRenamedAndDeleted) {
     EXPECT_FALSE(exists(maoji + ".wav"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+#endif
 
 TEST(OpenTarget, OnlyANameEndingWithAnAudioExtensionIsOpened) {
     struct Case {

@@ -108,6 +108,7 @@ TEST(DriveBox, NoDriveGivesThePlaceholderItem) {
 TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
     test::TempDir dir;
     const std::string folder = dir.path().string();
+    const std::string sep = toUtf8(std::u16string(1, kPathSeparator));
     std::filesystem::create_directory(dir.file("卡"));
     const std::vector<std::u16string> items{u"/media/a/", u"/media/b/"};
 
@@ -120,9 +121,9 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
     const Case cases[] = {
         {1, u"/media/b/", true, u"/media/b/"},  // the selected item
         {0, u"/media/b/", true, u"/media/b/"},  // typed the other item's text
-        {std::nullopt, fromUtf8(folder), true, fromUtf8(folder + "/")},
-        {0, fromUtf8(folder + "/卡/"), true, fromUtf8(folder + "/卡/")},
-        {0, fromUtf8(folder + "/卡"), true, fromUtf8(folder + "/卡/")},
+        {std::nullopt, fromUtf8(folder), true, fromUtf8(folder + sep)},
+        {0, fromUtf8(folder + sep + "卡" + sep), true, fromUtf8(folder + sep + "卡" + sep)},
+        {0, fromUtf8(folder + sep + "卡"), true, fromUtf8(folder + sep + "卡" + sep)},
         {0, fromUtf8(folder + "/无"), false, u""},
         {0, fromUtf8(folder + "/卡/x.mp3"), false, u""},  // names a file, not a folder
         {std::nullopt, u"", false, u""},
@@ -142,14 +143,15 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
 TEST(DeviceRoot, AFolderOfTheCommandLineFollowsTheTypedFolderRule) {
     test::TempDir dir;
     const std::string folder = dir.path().string();
+    const std::string sep = toUtf8(std::u16string(1, kPathSeparator));
     struct Case {
         std::u16string folder;
         bool ok;
         std::u16string deviceRoot;
     };
     const Case cases[] = {
-        {fromUtf8(folder), true, fromUtf8(folder + "/")},
-        {fromUtf8(folder + "/"), true, fromUtf8(folder + "/")},
+        {fromUtf8(folder), true, fromUtf8(folder + sep)},
+        {fromUtf8(folder + sep), true, fromUtf8(folder + sep)},
         {fromUtf8(folder + "/无"), false, u""},
         {u"", false, u""},
         {u"没有发现移动磁盘", false, u""},
