@@ -6,7 +6,7 @@
 
 namespace cuiyu {
 
-bool installQtTranslations(const QLocale& locale) {
+bool installQtTranslations(const QLocale& locale, const QString& folder) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         return false;
@@ -21,8 +21,11 @@ bool installQtTranslations(const QLocale& locale) {
     auto* translator = new QTranslator(app);
     translator->setObjectName(name);
     // "qt" is the meta catalogue that loads qtbase and the other modules' catalogues.
-    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    const bool loaded =
+        translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder) ||
+        (locale.language() == QLocale::Chinese &&
+         translator->load(QStringLiteral(":/qt-translations/qtbase_zh_CN.qm")));
+    if (!loaded) {
         delete translator;
         return false;
     }

@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
-#include <QWebEngineView>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "app/Style.h"
 #include "app/Unit2.h"
 #include "online/Banner.h"
+#include "online/BannerView.h"
 #include "online/Site.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
@@ -177,7 +177,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createControls() {
-    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1 = new cuiyu::online::TBannerView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(0, 0, 721, 105);
 

@@ -50,7 +50,6 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QWebEngineView;
 class TListView;
 class TStatusBar;
 namespace cuiyu::id3v1 {
@@ -68,7 +67,8 @@ class SaveRunner;
 
 namespace cuiyu::online {
 class TBanner;
-}
+class TBannerView;
+}  // namespace cuiyu::online
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -83,7 +83,7 @@ class TForm1 : public QWidget {
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    QWebEngineView* WebBrowser1;
+    cuiyu::online::TBannerView* WebBrowser1;
     QGroupBox* GroupBox1;
     QPushButton* Button1;
     QComboBox* ComboBox1;

@@ -4,30 +4,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
+#include <optional>
 #include <utility>
 
 #include "online/Site.h"
 
 namespace cuiyu::online {
-
-namespace {
-
-// Runs in a world of its own, so the page's scripts can neither see nor disturb it. The value is
-// turned into text as it is; an element without a value gives nothing.
-constexpr char kReadMarker[] =
-    "(function () {"
-    "  var element = document.getElementById('uptag');"
-    "  if (!element) return null;"
-    "  var value = element.value;"
-    "  return (value === undefined || value === null) ? null : String(value);"
-    "})()";
-
-}  // namespace
 
 QString builtInPage() {
     return QStringLiteral(
@@ -45,10 +28,9 @@ void showInformationBox(const QString& title, const QString& text) {
     box.exec();
 }
 
-TBanner::TBanner(QWebEngineView* WebBrowser1, NoticeSink notice)
+TBanner::TBanner(TBannerView* WebBrowser1, NoticeSink notice)
     : QObject(WebBrowser1), WebBrowser1_(WebBrowser1), notice_(std::move(notice)) {
-    connect(WebBrowser1_, &QWebEngineView::loadFinished, this,
-            &TBanner::WebBrowser1DocumentComplete);
+    connect(WebBrowser1_, &TBannerView::loadFinished, this, &TBanner::WebBrowser1DocumentComplete);
 }
 
 void TBanner::WebBrowser1DocumentComplete(bool ok) {
@@ -56,14 +38,12 @@ void TBanner::WebBrowser1DocumentComplete(bool ok) {
         return;
     }
     QPointer<TBanner> self(this);
-    WebBrowser1_->page()->runJavaScript(
-        QString::fromLatin1(kReadMarker), QWebEngineScript::ApplicationWorld,
-        [self](const QVariant& value) {
+    WebBrowser1_->readElementValue(
+        QString::fromLatin1(kMarkerId), [self](const std::optional<QString>& value) {
             if (self == nullptr) {
                 return;
             }
-            const bool newVersion =
-                value.typeId() == QMetaType::QString && value.toString() == QLatin1String("1");
+            const bool newVersion = value == QLatin1String("1");
             if (newVersion && self->notice_) {
                 self->notice_(QString::fromLatin1(kNoticeTitle), QString::fromUtf8(kNoticeText));
             }
@@ -73,7 +53,7 @@ void TBanner::WebBrowser1DocumentComplete(bool ok) {
         });
 }
 
-TBanner* attachBanner(QWebEngineView* WebBrowser1, NoticeSink notice,
+TBanner* attachBanner(TBannerView* WebBrowser1, NoticeSink notice,
                       std::chrono::milliseconds probeBound) {
     auto* banner = new TBanner(WebBrowser1, std::move(notice));
     // The first page starts the web engine, which takes a while: the window's creation does not

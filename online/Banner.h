@@ -12,9 +12,8 @@
 #include <chrono>
 #include <functional>
 
+#include "online/BannerView.h"
 #include "online/SiteProbe.h"
-
-class QWebEngineView;
 
 namespace cuiyu::online {
 
@@ -36,9 +35,9 @@ class TBanner : public QObject {
 
   public:
     // Lives as long as the view (its parent).
-    TBanner(QWebEngineView* WebBrowser1, NoticeSink notice);
+    TBanner(TBannerView* WebBrowser1, NoticeSink notice);
 
-    QWebEngineView* view() const { return WebBrowser1_; }
+    TBannerView* view() const { return WebBrowser1_; }
     TSiteProbe* probe() { return &probe_; }
 
     // Reads "uptag" of the page that has just finished loading and gives the notice when it says
@@ -53,7 +52,7 @@ class TBanner : public QObject {
     void bannerDecided(bool online);
 
   private:
-    QWebEngineView* WebBrowser1_;
+    TBannerView* WebBrowser1_;
     NoticeSink notice_;
     TSiteProbe probe_;
 };
@@ -62,7 +61,7 @@ class TBanner : public QObject {
 // page in WebBrowser1 as soon as the event loop runs, and moves on to the banner page when the
 // site answers. Every
 // completed load then checks for a new version. Returns the banner (owned by WebBrowser1).
-TBanner* attachBanner(QWebEngineView* WebBrowser1, NoticeSink notice = showInformationBox,
+TBanner* attachBanner(TBannerView* WebBrowser1, NoticeSink notice = showInformationBox,
                       std::chrono::milliseconds probeBound = kProbeBound);
 
 }  // namespace cuiyu::online

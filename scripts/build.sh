@@ -6,6 +6,8 @@
 #            build/windows
 #   windows  build/windows: cuiyu-order.exe and the core test suites for 64-bit Windows, cross-
 #            built with mingw-w64; the tests run under Wine (label windows)
+#   windows-gui  build/windows-gui: cuiyu-sorter.exe, its window tests (under Wine) and its
+#            installer, against a static Qt for Windows (scripts/build-qt-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,8 +39,20 @@ case "${1:-release}" in
     configure_and_build build/windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
       -DCMAKE_BUILD_TYPE=Debug -DCUIYU_BUILD_GUI=OFF -DCUIYU_BUILD_TESTS=ON
     ;;
+  windows-gui)
+    # The window program for Windows, its window tests (run under Wine) and its installer, against
+    # a static Qt built once from Debian's source (scripts/build-qt-windows.sh; ~40 minutes the
+    # first time). Qt's toolchain file loads the project's own after its own settings.
+    scripts/build-windows-deps.sh
+    qt=$(scripts/build-qt-windows.sh)
+    configure_and_build build/windows-gui -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+      -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCUIYU_BUILD_GUI=ON -DCUIYU_WEB_ENGINE=OFF \
+      -DCUIYU_BUILD_TESTS=ON -DCUIYU_UNIT_TESTS=OFF
+    ;;
   *)
-    echo "usage: $0 [release|test|windows]" >&2
+    echo "usage: $0 [release|test|windows|windows-gui]" >&2
     exit 2
     ;;
 esac

@@ -11,8 +11,11 @@ packages=(
   # the Windows build: cross compiler, Wine to run its tests (64-bit only), the Chinese locale
   # Wine and the widget tests take their code page from, and apt-get source for TagLib
   g++-mingw-w64-x86-64-posix wine wine64 locales
-  # running the GUI; Qt's translations give the stock boxes the user's language
+  # running the GUI; Qt's translations give the stock boxes the user's language (and the
+  # Chinese one built into the program for Windows)
   fonts-noto-cjk xdg-utils qt6-translations-l10n
+  # the Windows installer of the cross-built programs
+  nsis
   # tests: a display, a real FAT volume, real audio tools and tag readers
   xvfb xauth xdotool
   dosfstools mtools libguestfs-tools linux-image-amd64

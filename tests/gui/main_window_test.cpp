@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "app/Shell.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
+#include "online/BannerView.h"
 #include "online/Site.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

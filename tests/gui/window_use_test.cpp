@@ -20,7 +20,6 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
@@ -32,6 +31,7 @@
 #include "app/Logging.h"
 #include "app/Style.h"
 #include "app/Unit1.h"
+#include "online/BannerView.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/CodePage.h"

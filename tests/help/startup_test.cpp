@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -24,6 +23,7 @@
 #include "app/Unit2.h"
 #include "app/WebEngineSandbox.h"
 #include "online/Banner.h"
+#include "online/BannerView.h"
 #include "online/Site.h"
 #include "platform/FileSystem.h"
 #include "tests/support/qt/RecordingShell.h"

@@ -1,23 +1,33 @@
-// The online side against a real HTTP server on the loopback interface and the real QtWebEngine:
-// the site probe, the banner decision, the new-version notice and the link buttons.
+// The online side against a real HTTP server on the loopback interface and the banner view of
+// this build (QtWebEngine's browser, or the rich-text view where it is switched off): the site
+// probe, the banner decision, the new-version notice and the link buttons.
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineView>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "LoopbackServer.h"
 #include "online/Banner.h"
+#include "online/BannerView.h"
+#include "online/PageMarker.h"
+#include "online/PageText.h"
 #include "online/Site.h"
 #include "online/SiteProbe.h"
 
 using namespace std::chrono_literals;
 using cuiyu::online::TBanner;
+using cuiyu::online::TBannerView;
 using cuiyu::online::TSiteProbe;
 
 namespace {
@@ -28,6 +38,35 @@ constexpr int kWait = 30000;
 QByteArray bannerWithMarker(const QByteArray& marker) {
     return "<html><head><title>banner</title></head><body>" + marker +
            "<p>翠羽电媒 banner</p></body></html>";
+}
+
+// The value the view of this build reads from a page given as HTML text.
+std::optional<QString> valueShownBy(TBannerView& view, const QString& html) {
+    QSignalSpy finished(&view, &TBannerView::loadFinished);
+    view.setHtml(html);
+    if (!finished.wait(kWait) || !finished.first().first().toBool()) {
+        return QStringLiteral("(page not loaded)");
+    }
+    bool read = false;
+    std::optional<QString> value;
+    view.readElementValue(QStringLiteral("uptag"), [&](std::optional<QString> v) {
+        value = std::move(v);
+        read = true;
+    });
+    if (!QTest::qWaitFor([&] { return read; }, kWait)) {
+        return QStringLiteral("(never read)");
+    }
+    return value;
+}
+
+QByteArray redSquarePng() {
+    QImage square(40, 40, QImage::Format_RGB32);
+    square.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "PNG");
+    return png;
 }
 
 }  // namespace
@@ -50,7 +89,7 @@ class OnlineTest : public QObject {
 
     // A banner in a shown web view, with the notices it gives counted.
     struct Banner {
-        std::unique_ptr<QWebEngineView> view = std::make_unique<QWebEngineView>();
+        std::unique_ptr<TBannerView> view = std::make_unique<TBannerView>();
         TBanner* banner = nullptr;
         int notices = 0;
         QString lastTitle;
@@ -267,7 +306,7 @@ class OnlineTest : public QObject {
 
     void builtInPageIsTheGivenText() {
         QCOMPARE(QStringLiteral("about:").size() + cuiyu::online::builtInPage().size(), 395);
-        QWebEngineView view;
+        TBannerView view;
         view.resize(721, 105);
         view.show();
         int notices = 0;
@@ -289,6 +328,176 @@ class OnlineTest : public QObject {
                       QStringLiteral("/built-in-page.png"));
         }
         QCOMPARE(shot.pixelColor(shot.width() - 5, shot.height() - 5), QColor(Qt::black));
+    }
+
+    // The marker as the page's markup gives it: the reading from the HTML alone (the view without
+    // a browser) and the view of this build, on the same pages. Built with QtWebEngine this
+    // holds the markup reading to what a browser's script reads.
+    void markerReadFromThePage_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("hasValue");
+        QTest::addColumn<QString>("value");
+        const auto row = [](const char* name, const char* body, std::optional<QString> value) {
+            QTest::newRow(name) << QString::fromUtf8(body) << value.has_value()
+                                << value.value_or(QString());
+        };
+        row("hidden input", R"(<input type="hidden" id="uptag" value="1">)", QStringLiteral("1"));
+        row("unquoted, upper case", R"(<INPUT TYPE=hidden ID=uptag VALUE=1>)", QStringLiteral("1"));
+        row("single quotes", R"(<input type='hidden' id='uptag' value='1'>)", QStringLiteral("1"));
+        row("character reference", R"(<input type="hidden" id="uptag" value="&#49;">)",
+            QStringLiteral("1"));
+        row("named reference", R"(<input type="hidden" id="uptag" value="a&amp;b">)",
+            QStringLiteral("a&b"));
+        row("blank kept", R"(<input type="hidden" id="uptag" value=" 1">)", QStringLiteral(" 1"));
+        row("no value attribute", R"(<input type="hidden" id="uptag">)", QStringLiteral(""));
+        row("text input drops newlines", R"(<input id="uptag" value="&#10;1&#13;">)",
+            QStringLiteral("1"));
+        row("url input is trimmed", R"(<input type="url" id="uptag" value=" 1 ">)",
+            QStringLiteral("1"));
+        row("number input", R"(<input type="number" id="uptag" value="1">)", QStringLiteral("1"));
+        row("number input, no number", R"(<input type="number" id="uptag" value=" 1">)",
+            QStringLiteral(""));
+        row("checkbox without value", R"(<input type="checkbox" id="uptag">)",
+            QStringLiteral("on"));
+        row("button", R"(<button id="uptag" value="1">更新</button>)", QStringLiteral("1"));
+        row("button without value", R"(<button id="uptag">1</button>)", QStringLiteral(""));
+        row("textarea", "<textarea id=\"uptag\">\n1</textarea>", QStringLiteral("1"));
+        row("option text", R"(<select><option id="uptag">  1  </option></select>)",
+            QStringLiteral("1"));
+        row("select, marked option",
+            R"(<select id="uptag"><option value="0">a<option value="1" selected>b</select>)",
+            QStringLiteral("1"));
+        row("select, none marked",
+            R"(<select id="uptag"><option>0</option><option>1</option>)"
+            R"(</select>)",
+            QStringLiteral("0"));
+        row("output", R"(<output id="uptag">1</output>)", QStringLiteral("1"));
+        row("list item", R"(<ol><li id="uptag" value=" 1x">a</li></ol>)", QStringLiteral("1"));
+        row("list item without value", R"(<ul><li id="uptag">1</li></ul>)", QStringLiteral("0"));
+        row("progress", R"(<progress id="uptag" value="1" max="2"></progress>)",
+            QStringLiteral("1"));
+        row("meter above its range", R"(<meter id="uptag" value="7"></meter>)",
+            QStringLiteral("1"));
+        row("data", R"(<data id="uptag" value="1">一</data>)", QStringLiteral("1"));
+        row("element without value", R"(<div id="uptag">1</div>)", std::nullopt);
+        row("no such element", R"(<input type="hidden" id="other" value="1">)", std::nullopt);
+        row("id of another case", R"(<input type="hidden" id="UPTAG" value="1">)", std::nullopt);
+        row("first of two", R"(<input id="uptag" value="0"><input id="uptag" value="1">)",
+            QStringLiteral("0"));
+        row("in a comment", R"(<!-- <input id="uptag" value="0"> --><input id="uptag" value="1">)",
+            QStringLiteral("1"));
+        row("in a script",
+            R"(<script>var s = '<input id="uptag" value="0">';</script><input id=uptag value=1>)",
+            QStringLiteral("1"));
+        row("in a template", R"(<template><input id="uptag" value="1"></template>)", std::nullopt);
+        row("in a textarea's text",
+            R"(<textarea><input id="uptag" value="0"></textarea><input id="uptag" value="1">)",
+            QStringLiteral("1"));
+        row("script hides it from the page",
+            R"(<input type="hidden" id="uptag" value="1"><script>)"
+            R"(document.getElementById = function () { return null; };</script>)",
+            QStringLiteral("1"));
+    }
+    void markerReadFromThePage() {
+        QFETCH(QString, body);
+        QFETCH(bool, hasValue);
+        QFETCH(QString, value);
+        const QString page = QStringLiteral("<html><head><title>t</title></head><body>") + body +
+                             QStringLiteral("</body></html>");
+        const std::optional<QString> expected =
+            hasValue ? std::optional<QString>(value) : std::nullopt;
+        QCOMPARE(cuiyu::online::markerValue(page, u"uptag"), expected);
+        TBannerView view;
+        view.resize(721, 105);
+        view.show();
+        QCOMPARE(valueShownBy(view, page), expected);
+    }
+
+    // Pages come in the character set they name; the Chinese sets are read through the code pages.
+    void pageCharacterSet_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("text");
+        const QByteArray gbkTitle("\xB4\xE4\xD3\xF0");  // 翠羽 in GBK
+        QTest::newRow("utf-8 by default") << QByteArray("<p>翠羽</p>") << "text/html"
+                                          << "<p>翠羽</p>";
+        QTest::newRow("gbk from the header")
+            << ("<p>" + gbkTitle + "</p>") << "text/html; charset=GBK"
+            << "<p>翠羽</p>";
+        QTest::newRow("gb2312 from a meta element")
+            << ("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><p>" +
+                gbkTitle + "</p>")
+            << "text/html"
+            << QString::fromUtf8(
+                   "<meta http-equiv=\"Content-Type\" "
+                   "content=\"text/html; charset=gb2312\"><p>翠羽</p>");
+        QTest::newRow("meta charset") << ("<meta charset='gbk'>" + gbkTitle) << ""
+                                      << QString::fromUtf8("<meta charset='gbk'>翠羽");
+        QTest::newRow("header wins over meta")
+            << QByteArray("<meta charset=\"gbk\">翠羽") << "text/html;charset=\"utf-8\""
+            << QString::fromUtf8("<meta charset=\"gbk\">翠羽");
+        QTest::newRow("byte order mark wins")
+            << QByteArray("\xEF\xBB\xBF翠羽") << "text/html; charset=gbk"
+            << "翠羽";
+        QTest::newRow("latin-1") << QByteArray("caf\xE9") << "text/html; charset=iso-8859-1"
+                                 << QString::fromUtf8("café");
+    }
+    void pageCharacterSet() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, contentType);
+        QFETCH(QString, text);
+        QCOMPARE(cuiyu::online::decodePage(bytes, contentType), text);
+    }
+
+    // A banner page in GBK with a marker and a picture: the title reads right, the marker gives
+    // its notice, and the picture comes from the site and is drawn.
+    void gbkBannerPageWithAPicture() {
+        LoopbackServer server;
+        server.answer("/", "HTTP/1.1 200 OK");
+        const QByteArray gbkTitle("\xB4\xE4\xD3\xF0\xB5\xE7\xC3\xBD");  // 翠羽电媒
+        server.answer(kBannerTarget, "HTTP/1.1 200 OK",
+                      "<html><head><title>" + gbkTitle +
+                          "</title></head><body style=\"margin:0\"><img src=\"red.png\" "
+                          "width=\"40\" height=\"40\"><input type=\"hidden\" id=\"uptag\" "
+                          "value=\"1\"></body></html>",
+                      "Content-Type: text/html; charset=GBK\r\n");
+        server.answer("/soft/red.png", "HTTP/1.1 200 OK", redSquarePng(),
+                      "Content-Type: image/png\r\n");
+        pointSiteAt(server.address());
+
+        auto b = attach();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            b->view->url() == QUrl(cuiyu::online::bannerPage()) && b->notices == 1, kWait);
+        QCOMPARE(b->view->title(), QStringLiteral("翠羽电媒"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/soft/red.png"), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(b->view->grab().toImage().pixelColor(20, 20), QColor(Qt::red),
+                                  kWait);
+    }
+
+    // Without a browser the view follows no link itself: the system's browser opens it.
+    void linkOfThePageOpensInTheSystemBrowser() {
+        const bool richTextView = TBannerView().findChild<QTextBrowser*>() != nullptr;
+        if (!richTextView) {
+            QSKIP("the browser build follows links inside the view");
+        }
+        LoopbackServer server;
+        server.answer("/", "HTTP/1.1 200 OK");
+        server.page(kBannerTarget, "<html><body><a href=\"../dingdan/\">订购</a></body></html>");
+        pointSiteAt(server.address());
+        auto b = attach();
+        QTRY_VERIFY_WITH_TIMEOUT(b->view->url() == QUrl(cuiyu::online::bannerPage()), kWait);
+        QTest::qWait(100);
+        auto* shown = b->view->findChild<QTextBrowser*>();
+        QTextCursor link = shown->document()->find(QStringLiteral("订购"));
+        QVERIFY(!link.isNull());
+        link.setPosition(link.selectionStart() + 1);
+
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(link).center());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(server.address() + QStringLiteral("/dingdan/"))});
+        QCOMPARE(b->view->url(), QUrl(cuiyu::online::bannerPage()));
     }
 
     void orderLinkOpensTheOrderPage() {

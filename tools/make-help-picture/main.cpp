@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTextOption>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "app/ListView.h"
 #include "app/Style.h"
 #include "app/Unit1.h"
+#include "online/BannerView.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ RenderedWindow renderMainWindow(const QString& card) {
         window->ListView1->selectRow(1);
     }
     bool loaded = false;
-    QObject::connect(window->WebBrowser1, &QWebEngineView::loadFinished,
+    QObject::connect(window->WebBrowser1, &cuiyu::online::TBannerView::loadFinished,
                      [&loaded](bool) { loaded = true; });
     QElapsedTimer wait;
     wait.start();
