@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ErrorText.h"
@@ -172,16 +175,13 @@ class WindowsFileStream final : public FileStream {
 // WAIT_ABANDONED and has it). Taken and given up on the thread that runs the job.
 class WindowsFileLock final : public FileLock {
   public:
-    explicit WindowsFileLock(HANDLE mutex) : mutex_(mutex) {}
-    ~WindowsFileLock() override {
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
+    explicit WindowsFileLock(HANDLE file) : file_(file) {}
+    ~WindowsFileLock() override { CloseHandle(file_); }  // deletes the lock file too
     WindowsFileLock(const WindowsFileLock&) = delete;
     WindowsFileLock& operator=(const WindowsFileLock&) = delete;
 
   private:
-    HANDLE mutex_;
+    HANDLE file_;
 };
 
 class WindowsFileSystem final : public FileSystem {
@@ -419,29 +419,51 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override {
-        // One name for every spelling of the path: upper case, no backslashes (a mutex name
-        // may not hold them past its prefix).
-        std::u16string name = u"Local\\CuiyuSorterLock:";
-        for (char16_t c : path) {
-            if (c == u'\\' || c == u'/') {
-                c = u'|';
-            } else if (c >= u'a' && c <= u'z') {
-                c = static_cast<char16_t>(c - u'a' + u'A');
-            }
-            name += c;
-        }
-        const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(name));
-        if (mutex == nullptr) {
+        // A file in the user's temporary folder, named after the identity of what `path` names
+        // (volume serial and file index, so every spelling of the path meets), opened shared with
+        // nobody: a second open fails even in the same thread, as a second flock does, and a
+        // holder that dies closes it. A mutex would let its owning thread in twice.
+        const HANDLE target =
+            CreateFileW(wide(path), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (target == INVALID_HANDLE_VALUE) {
             fail();
             return nullptr;
         }
-        const DWORD waited = WaitForSingleObject(mutex, 0);
-        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-            CloseHandle(mutex);
-            t_lastError = EWOULDBLOCK;  // the code the interface gives for a lock held elsewhere
+        BY_HANDLE_FILE_INFORMATION identity{};
+        const bool known = GetFileInformationByHandle(target, &identity) != 0;
+        CloseHandle(target);
+        if (!known) {
+            fail();
             return nullptr;
         }
-        return std::make_unique<WindowsFileLock>(mutex);
+        wchar_t folder[MAX_PATH + 1] = {};
+        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH) {
+            fail();
+            return nullptr;
+        }
+        char digits[32] = {};
+        std::snprintf(digits, sizeof digits, "%08lx-%08lx%08lx",
+                      static_cast<unsigned long>(identity.dwVolumeSerialNumber),
+                      static_cast<unsigned long>(identity.nFileIndexHigh),
+                      static_cast<unsigned long>(identity.nFileIndexLow));
+        const std::wstring name = std::wstring(folder) + L"cuiyu-sorter-" +
+                                  std::wstring(digits, digits + std::strlen(digits)) + L".lock";
+        const HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_SHARING_VIOLATION) {
+                // The code the interface gives for a lock held elsewhere.
+                t_lastError = EWOULDBLOCK;
+            } else {
+                fail();
+            }
+            return nullptr;
+        }
+        return std::make_unique<WindowsFileLock>(file);
     }
 
     int lastError() const override { return t_lastError; }

@@ -448,7 +448,7 @@ TEST(SaveJob, TracksWhoseTagsWereNotRewrittenAreNamed) {
     card.addTrack(u"b.mp3");
     FaultPlanFileSystem full(card.fs);
     // The first track's fresh tag finds no room; the journal and the second track do.
-    full.plan.limitWrites = FaultTarget::file(kTemporary + u"/" + scratchName(0));
+    full.plan.limitWrites = FaultTarget::file(inFolder(kTemporary, scratchName(0)));
     full.plan.writeBudget = 0;
     full.plan.writeFailureSticks = true;
     SaveJob job = saveJob(full, card.rows({0, 1}), true);
@@ -534,7 +534,11 @@ TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
 TEST(SaveJob, ATemporaryFolderThatIsALinkIsRefusedLikeAFile) {
     TempDir card;
     TempDir elsewhere;
-    std::filesystem::create_directory_symlink(elsewhere.path(), card.path() / "cytempfile");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(elsewhere.path(), card.path() / "cytempfile", error);
+    if (error) {
+        GTEST_SKIP() << "this system makes no folder links (Wine): " << error.message();
+    }
     { std::ofstream(card.path() / "a.mp3") << "a"; }
     SaveJob job(nativeFileSystem());
     job.setDeviceRoot(card.root());
