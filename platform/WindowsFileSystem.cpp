@@ -438,13 +438,17 @@ class WindowsFileSystem final : public FileSystem {
         const DWORD waited = WaitForSingleObject(mutex, 0);
         if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
             CloseHandle(mutex);
-            t_lastError = EWOULDBLOCK;  // the code the interface gives for a lock held elsewhere
+            t_lastError = ERROR_LOCK_VIOLATION;  // read as ErrorKind::LockHeld
             return nullptr;
         }
         return std::make_unique<WindowsFileLock>(mutex);
     }
 
     int lastError() const override { return t_lastError; }
+
+    ErrorKind errorKind(int code) const override {
+        return errorKindOf(code, ErrorCodeKind::Windows);
+    }
 
     std::u16string errorText(int code) const override {
         wchar_t* text = nullptr;
