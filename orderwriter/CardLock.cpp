@@ -1,7 +1,5 @@
 #include "orderwriter/CardLock.h"
 
-#include <cerrno>
-
 #include "orderwriter/CardLayout.h"
 
 namespace cuiyu {
@@ -12,7 +10,7 @@ CardLock::Outcome CardLock::take() {
         return Outcome::Held;
     }
     error_ = fs_.lastError();
-    return error_ == EWOULDBLOCK || error_ == EAGAIN ? Outcome::Busy : Outcome::Failed;
+    return fs_.errorKind(error_) == ErrorKind::LockHeld ? Outcome::Busy : Outcome::Failed;
 }
 
 bool CardLock::markTemporaryFolder() {
@@ -20,7 +18,8 @@ bool CardLock::markTemporaryFolder() {
         return true;
     }
     const std::u16string path = inFolder(temporaryFolder(root_), kLockFileName);
-    if (fs_.openFile(path, OpenMode::CreateNew) || fs_.lastError() == EEXIST) {
+    if (fs_.openFile(path, OpenMode::CreateNew) ||
+        fs_.errorKind(fs_.lastError()) == ErrorKind::NameTaken) {
         marked_ = true;  // an existing one is a dead job's: the advisory lock is ours
         return true;
     }

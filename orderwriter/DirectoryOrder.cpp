@@ -239,7 +239,7 @@ OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
             continue;
         }
         if (!fs_.openFile(path, OpenMode::CreateNew)) {
-            if (fs_.lastError() == ENOSPC) {
+            if (fs_.errorKind(fs_.lastError()) == ErrorKind::NoSpace) {
                 return Placeholder::NoRoom;
             }
             result.failed = true;

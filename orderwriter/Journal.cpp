@@ -1,6 +1,5 @@
 #include "orderwriter/Journal.h"
 
-#include <cerrno>
 #include <charconv>
 
 #include "orderwriter/CardLayout.h"
@@ -252,7 +251,8 @@ bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
 
 bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
     for (const std::u16string_view name : {kJournalCopyName, kJournalFileName}) {
-        if (!fs.deleteFile(inFolder(temporaryFolder, name)) && fs.lastError() != ENOENT) {
+        if (!fs.deleteFile(inFolder(temporaryFolder, name)) &&
+            fs.errorKind(fs.lastError()) != ErrorKind::NotFound) {
             return false;
         }
     }

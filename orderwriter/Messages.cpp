@@ -1,7 +1,5 @@
 #include "orderwriter/Messages.h"
 
-#include <cerrno>
-
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
@@ -92,8 +90,9 @@ std::u16string reason(const FileSystem& fs, int code) {
     return code == 0 ? std::u16string() : u"：" + fs.errorText(code);
 }
 
-bool isReadOnlyError(int code) {
-    return code == EROFS || code == EACCES || code == EPERM;
+bool isReadOnlyError(const FileSystem& fs, int code) {
+    const ErrorKind kind = fs.errorKind(code);
+    return kind == ErrorKind::ReadOnly || kind == ErrorKind::AccessDenied;
 }
 
 std::u16string refusalText(const Refusal& refusal, const FileSystem& fs) {

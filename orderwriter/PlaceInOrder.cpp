@@ -1,7 +1,5 @@
 #include "orderwriter/PlaceInOrder.h"
 
-#include <cerrno>
-
 #include "orderwriter/CardPaths.h"
 
 namespace cuiyu {
@@ -20,7 +18,8 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
                         inFolder(deviceRoot, tracks[i].target))) {
             placed.push_back({tracks[i].target, tracks[i].scratch});
             result.placed.push_back(i);
-        } else if (options.leaveTakenNames && fs.lastError() == EEXIST) {
+        } else if (options.leaveTakenNames &&
+                   fs.errorKind(fs.lastError()) == ErrorKind::NameTaken) {
             result.nameTaken.push_back(i);
         } else {
             result.failed = true;

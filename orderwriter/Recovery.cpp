@@ -1,7 +1,6 @@
 #include "orderwriter/Recovery.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <numeric>
 
 #include "orderwriter/CardLock.h"

@@ -1,7 +1,6 @@
 #include "orderwriter/RootRoom.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "orderwriter/CardLayout.h"
 #include "platform/Text.h"
@@ -91,10 +90,10 @@ RootRoom::Outcome RootRoom::hold(std::size_t slots, std::size_t largest) {
             continue;
         }
         error_ = fs_.lastError();
-        if (error_ == EEXIST && number < 10000) {
+        if (fs_.errorKind(error_) == ErrorKind::NameTaken && number < 10000) {
             continue;  // a name in use: the next number
         }
-        return error_ == ENOSPC ? Outcome::Full : Outcome::Failed;
+        return fs_.errorKind(error_) == ErrorKind::NoSpace ? Outcome::Full : Outcome::Failed;
     }
     return Outcome::Held;
 }
@@ -102,7 +101,7 @@ RootRoom::Outcome RootRoom::hold(std::size_t slots, std::size_t largest) {
 bool RootRoom::release() {
     bool released = true;
     for (const auto& path : held_) {
-        if (!fs_.deleteFile(path) && fs_.lastError() != ENOENT) {
+        if (!fs_.deleteFile(path) && fs_.errorKind(fs_.lastError()) != ErrorKind::NotFound) {
             error_ = fs_.lastError();
             released = false;
         }

@@ -1,7 +1,6 @@
 #include "orderwriter/SaveJob.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -171,9 +170,9 @@ bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
     if (!temporaryExists) {
         if (!fs_.createFolder(temporary_)) {
             const int error = fs_.lastError();
-            return refuse({isReadOnlyError(error) ? RefusalKind::ReadOnly
-                           : error == ENOSPC      ? RefusalKind::RootFull
-                                                  : RefusalKind::CannotWrite,
+            return refuse({isReadOnlyError(fs_, error)                  ? RefusalKind::ReadOnly
+                           : fs_.errorKind(error) == ErrorKind::NoSpace ? RefusalKind::RootFull
+                                                                        : RefusalKind::CannotWrite,
                            {},
                            error});
         }
@@ -182,7 +181,9 @@ bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
     if (!lock.markTemporaryFolder()) {
         const int error = lock.error();
         return refuse(
-            {isReadOnlyError(error) ? RefusalKind::ReadOnly : RefusalKind::CannotWrite, {}, error});
+            {isReadOnlyError(fs_, error) ? RefusalKind::ReadOnly : RefusalKind::CannotWrite,
+             {},
+             error});
     }
     return true;
 }
@@ -193,9 +194,9 @@ bool SaveJob::writeTheJournal(const Journal& journal) {
     wroteJournal_ = true;
     if (!writeJournal(fs_, temporary_, journal)) {
         const int error = fs_.lastError();
-        return refuse({isReadOnlyError(error) ? RefusalKind::ReadOnly
-                       : error == ENOSPC      ? RefusalKind::RootFull
-                                              : RefusalKind::CannotWrite,
+        return refuse({isReadOnlyError(fs_, error)                  ? RefusalKind::ReadOnly
+                       : fs_.errorKind(error) == ErrorKind::NoSpace ? RefusalKind::RootFull
+                                                                    : RefusalKind::CannotWrite,
                        {},
                        error});
     }
@@ -241,7 +242,7 @@ bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
         if (fs_.moveFile(inFolder(deviceRoot_, track.oldName),
                          inFolder(temporary_, scratchName(i)))) {
             waiting[i] = true;
-        } else if (fs_.lastError() == ENOENT) {
+        } else if (fs_.errorKind(fs_.lastError()) == ErrorKind::NotFound) {
             report_.missing.push_back(track.oldName);  // gone since the list was read
         } else {
             return fail(JobStep::ParkTrack, fs_.lastError(),

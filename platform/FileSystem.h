@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ErrorKind.h"
+
 namespace cuiyu {
 
 #ifdef _WIN32
@@ -116,8 +118,8 @@ class FileSystem {
 
     // Takes an exclusive advisory lock named by the folder or file at `path`, held while the
     // returned object lives, without waiting. nullptr when another holder has it (another process,
-    // or another lock object of this one; lastError() tells EWOULDBLOCK) or the path cannot be
-    // opened. A holder that dies gives its lock up. Where the platform has no such lock: a lock
+    // or another lock object of this one; lastError() is then of kind LockHeld) or the path cannot
+    // be opened. A holder that dies gives its lock up. Where the platform has no such lock: a lock
     // that holds nothing.
     virtual std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) {
         (void)path;
@@ -132,6 +134,8 @@ class FileSystem {
 
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;
+    // What a code of lastError() means; the core decides by this, never by the code's number.
+    virtual ErrorKind errorKind(int code) const = 0;
     // The words for an error code in the user's error boxes: a Chinese reason for the common ones,
     // the system's text for the rest, and the code (see ErrorText.h).
     virtual std::u16string errorText(int code) const = 0;

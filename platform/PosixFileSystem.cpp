@@ -551,6 +551,8 @@ class PosixFileSystem final : public FileSystem {
 
     int lastError() const override { return t_lastError; }
 
+    ErrorKind errorKind(int code) const override { return errorKindOf(code, ErrorCodeKind::Posix); }
+
     std::u16string errorText(int code) const override {
         return errorMessage(code, ErrorCodeKind::Posix, fromUtf8(std::strerror(code)));
     }

@@ -171,8 +171,8 @@ class WindowsFileStream final : public FileStream {
     std::int64_t position_ = 0;
 };
 
-// A named mutex per path: the system gives it up when its holder dies (the next one then sees
-// WAIT_ABANDONED and has it). Taken and given up on the thread that runs the job.
+// An open lock file that nobody else may open (see lockExclusive); the system closes it when its
+// holder dies.
 class WindowsFileLock final : public FileLock {
   public:
     explicit WindowsFileLock(HANDLE file) : file_(file) {}
@@ -456,8 +456,7 @@ class WindowsFileSystem final : public FileSystem {
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_SHARING_VIOLATION) {
-                // The code the interface gives for a lock held elsewhere.
-                t_lastError = EWOULDBLOCK;
+                t_lastError = ERROR_LOCK_VIOLATION;  // read as ErrorKind::LockHeld
             } else {
                 fail();
             }
@@ -467,6 +466,10 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     int lastError() const override { return t_lastError; }
+
+    ErrorKind errorKind(int code) const override {
+        return errorKindOf(code, ErrorCodeKind::Windows);
+    }
 
     std::u16string errorText(int code) const override {
         wchar_t* text = nullptr;

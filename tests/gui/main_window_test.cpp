@@ -88,6 +88,7 @@ class FakeDrives final : public cuiyu::FileSystem {
     }
     int lastError() const override { return real_.lastError(); }
     std::u16string errorText(int code) const override { return real_.errorText(code); }
+    cuiyu::ErrorKind errorKind(int code) const override { return real_.errorKind(code); }
 
   private:
     cuiyu::FileSystem& real_ = cuiyu::nativeFileSystem();

@@ -8,6 +8,7 @@
 #include "orderwriter/SaveJob.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
+#include "tests/support/WindowsCodesFileSystem.h"
 
 namespace cuiyu::test {
 namespace {
@@ -159,6 +160,33 @@ TEST(Recovery, ATrackWhoseNameWasTakenMeanwhileStaysInTheTemporaryFolder) {
     EXPECT_EQ(card.whereabouts()[1], kTemporary + u"/" + scratchName(0));
     EXPECT_EQ(card.whereabouts()[0], kRoot + u"a.wav");
     EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));  // kept for another try
+}
+
+// Windows tells a taken name as ERROR_ALREADY_EXISTS (183), not errno's 17 (which there means
+// another device): the track still waits rather than failing the recovery.
+TEST(Recovery, ATakenNameIsToldApartInWin32Codes) {
+    Card card;
+    card.addTrack(u"a.wav");
+    card.addTrack(u"b.wav");
+    Journal journal;
+    journal.tracks = {{1, 1, u"b.wav", u"1b.wav"}, {2, 0, u"a.wav", u"2a.wav"}};
+    card.fs.addFolder(kTemporary);
+    ASSERT_TRUE(writeJournal(card.fs, kTemporary, journal));
+    ASSERT_TRUE(card.fs.moveFile(kRoot + u"b.wav", kTemporary + u"/" + scratchName(0)));
+    card.fs.addFile(kRoot + u"b.wav", "a new b.wav");
+
+    WindowsCodesFileSystem windows(card.fs);
+    RecoveryJob job(windows);
+    job.setDeviceRoot(kRoot);
+    job.setMode(RecoveryMode::Undo);
+    (void)job.start();
+    const RecoveryReport& report = job.report();
+    EXPECT_EQ(report.notMoved, (Names{u"b.wav"})) << toUtf8(report.message);
+    EXPECT_FALSE(report.failure.has_value());
+    EXPECT_EQ(card.fs.bytes(kRoot + u"b.wav"), "a new b.wav");
+    EXPECT_EQ(card.whereabouts()[1], kTemporary + u"/" + scratchName(0));
+    EXPECT_EQ(card.whereabouts()[0], kRoot + u"a.wav");
+    EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));
 }
 
 TEST(Recovery, FindsTracksByTheMarkerNotByANameAnotherTrackHas) {

@@ -71,6 +71,7 @@ class ForwardingFileSystem : public FileSystem {
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
     std::u16string errorText(int code) const override { return inner_.errorText(code); }
+    ErrorKind errorKind(int code) const override { return inner_.errorKind(code); }
 
     // An injected failure: lastError() tells `code` from now on. Returns false.
     bool fail(int code) {

@@ -726,6 +726,10 @@ std::u16string MemoryFileSystem::errorText(int code) const {
     return fromUtf8(std::strerror(code));
 }
 
+ErrorKind MemoryFileSystem::errorKind(int code) const {
+    return errorKindOf(code, ErrorCodeKind::Posix);
+}
+
 void MemoryFileSystem::setSlotsPerCluster(int slots) {
     std::lock_guard guard(lock_);
     slotsPerCluster_ = std::max(1, slots);

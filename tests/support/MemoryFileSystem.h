@@ -81,6 +81,8 @@ class MemoryFileSystem final : public FileSystem {
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
     int lastError() const override;
     std::u16string errorText(int code) const override;
+    // errno codes on every system, as lastError() gives them.
+    ErrorKind errorKind(int code) const override;
     // Held per path (letter case ignored) until the lock object goes, as flock holds them.
     std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override;
     std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override;
