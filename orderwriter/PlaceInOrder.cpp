@@ -1,6 +1,8 @@
 #include "orderwriter/PlaceInOrder.h"
 
+#include "orderwriter/CardLayout.h"
 #include "orderwriter/CardPaths.h"
+#include "orderwriter/Journal.h"
 
 namespace cuiyu {
 
@@ -55,6 +57,18 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
     }
     result.unlisted = std::move(repaired.unlisted);
     return result;
+}
+
+FailedStep placingFailure(const PlacingResult& placed, const Journal& journal,
+                          const std::vector<std::size_t>& journalIndex) {
+    FailedStep failure{placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
+                       placed.error, std::nullopt};
+    if (placed.failedTrack) {
+        const std::size_t i = journalIndex[*placed.failedTrack];
+        failure.track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,
+                                         placed.failedInRepair ? u"" : scratchName(i)};
+    }
+    return failure;
 }
 
 }  // namespace cuiyu

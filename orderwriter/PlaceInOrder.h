@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orderwriter/DirectoryOrder.h"
+#include "orderwriter/SaveOutcome.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
@@ -50,5 +51,13 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
                            const std::u16string& temporaryFolder,
                            const std::vector<TrackToPlace>& tracks, const PlacingOptions& options,
                            int placeholderBudget = -1);
+
+struct Journal;
+
+// What a placing that failed tells the user: the step (a placing move or the repair) and, where a
+// track's move failed, that track in the journal's names. `journalIndex` gives each placed
+// track's index in the journal.
+FailedStep placingFailure(const PlacingResult& placed, const Journal& journal,
+                          const std::vector<std::size_t>& journalIndex);
 
 }  // namespace cuiyu

@@ -198,14 +198,8 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         report_.notMoved.push_back(tracks[index].target);
     }
     if (placed.failed) {
-        std::optional<TrackWhereabouts> track;
-        if (placed.failedTrack) {
-            const std::size_t i = journalIndex[*placed.failedTrack];
-            track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,
-                                     placed.failedInRepair ? u"" : scratchName(i)};
-        }
-        return fail(placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
-                    placed.error, track);
+        const FailedStep failure = placingFailure(placed, journal, journalIndex);
+        return fail(failure.step, failure.error, failure.track);
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
     for (const std::size_t index : placed.outOfPlace) {

@@ -290,14 +290,8 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
     report_.repairMoves = placed.repairMoves;
     report_.placeholders = placed.placeholders;
     if (placed.failed) {
-        std::optional<TrackWhereabouts> track;
-        if (placed.failedTrack) {
-            const std::size_t i = journalIndex[*placed.failedTrack];
-            track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,
-                                     placed.failedInRepair ? u"" : scratchName(i)};
-        }
-        return fail(placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
-                    placed.error, track);
+        const FailedStep failure = placingFailure(placed, journal, journalIndex);
+        return fail(failure.step, failure.error, failure.track);
     }
     for (const std::size_t index : placed.outOfPlace) {
         report_.outOfPlace.push_back(tracks[index].target);
