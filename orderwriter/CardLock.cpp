@@ -44,4 +44,16 @@ bool cardInUse(FileSystem& fs, const std::u16string& deviceRoot) {
     return probe.take() == CardLock::Outcome::Busy;
 }
 
+std::optional<Refusal> takeForJob(CardLock& lock) {
+    switch (lock.take()) {
+        case CardLock::Outcome::Held:
+            break;
+        case CardLock::Outcome::Busy:
+            return Refusal{RefusalKind::AnotherJobRunning};
+        case CardLock::Outcome::Failed:
+            return Refusal{RefusalKind::CardUnreadable, {}, lock.error()};
+    }
+    return std::nullopt;
+}
+
 }  // namespace cuiyu

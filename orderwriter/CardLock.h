@@ -7,8 +7,10 @@
 // over.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "orderwriter/SaveOutcome.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
@@ -39,6 +41,9 @@ class CardLock {
     bool marked_ = false;
     int error_ = 0;
 };
+
+// Takes the lock for a save or a recovery; what the job refuses with when it cannot.
+std::optional<Refusal> takeForJob(CardLock& lock);
 
 // True when a save or recovery holds the card's lock right now (a look: taken and given back).
 bool cardInUse(FileSystem& fs, const std::u16string& deviceRoot);

@@ -69,13 +69,8 @@ bool RecoveryJob::start() {
 
 bool RecoveryJob::run(CardLock& lock) {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
-    switch (lock.take()) {
-        case CardLock::Outcome::Held:
-            break;
-        case CardLock::Outcome::Busy:
-            return refuse({RefusalKind::AnotherJobRunning});
-        case CardLock::Outcome::Failed:
-            return refuse({RefusalKind::CardUnreadable, {}, lock.error()});
+    if (auto refusal = takeForJob(lock)) {
+        return refuse(std::move(*refusal));
     }
     if (!fs_.folderExists(temporary)) {
         report_.ok = true;

@@ -42,13 +42,8 @@ bool SaveJob::start() {
 }
 
 bool SaveJob::run(CardLock& lock) {
-    switch (lock.take()) {
-        case CardLock::Outcome::Held:
-            break;
-        case CardLock::Outcome::Busy:
-            return refuse({RefusalKind::AnotherJobRunning});
-        case CardLock::Outcome::Failed:
-            return refuse({RefusalKind::CardUnreadable, {}, lock.error()});
+    if (auto refusal = takeForJob(lock)) {
+        return refuse(std::move(*refusal));
     }
     std::vector<Moving> moving;
     bool temporaryExists = false;
