@@ -1,5 +1,6 @@
 #include "cli/Card.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -61,11 +62,27 @@ void printListing(const TrackList& tracks, bool json, std::ostream& out) {
         out << array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return;
     }
+    // Written in large pieces: a stream insertion per field costs more than the listing's
+    // reading of a tag.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string table;
+    table.reserve(kPiece + 1024);
     std::size_t position = 0;
+    char number[24];
     for (const auto& row : tracks.rows()) {
-        out << ++position << '\t' << tsvField(row.caption) << '\t' << tsvField(row.title) << '\t'
-            << tsvField(row.artist) << '\n';
+        const auto written = std::to_chars(number, number + sizeof number, ++position);
+        table.append(number, written.ptr);
+        for (const std::u16string* field : {&row.caption, &row.title, &row.artist}) {
+            table += '\t';
+            table += tsvField(*field);
+        }
+        table += '\n';
+        if (table.size() >= kPiece) {
+            out.write(table.data(), static_cast<std::streamsize>(table.size()));
+            table.clear();
+        }
     }
+    out.write(table.data(), static_cast<std::streamsize>(table.size()));
 }
 
 void printError(std::string_view command, std::u16string_view message, Console& console) {

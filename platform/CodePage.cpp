@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,20 +38,83 @@ class IconvHandle {
     iconv_t handle_;
 };
 
+enum class Direction { Encode, Decode };
+
+// Decoding goes to glibc's own wide characters (UCS-4), which its converters reach in one step;
+// UTF-16 would take a second one.
+constexpr const char* kWideName = "WCHAR_T";
+
+struct Converter {
+    int codePage;
+    Direction direction;
+    std::unique_ptr<IconvHandle> handle;
+    // Decoding reads bytes below 0x80 as themselves: true for nearly every code page, and
+    // checked, since a few (UTF-7, HZ, EBCDIC) do not.
+    bool asciiAsItself = false;
+};
+
+bool decodesAsciiAsItself(IconvHandle& handle) {
+    char ascii[0x80];
+    for (int i = 0; i < 0x80; ++i) {
+        ascii[i] = static_cast<char>(i);
+    }
+    wchar_t wide[0x80 + 1];
+    char* in = ascii;
+    size_t inLeft = sizeof ascii;
+    char* out = reinterpret_cast<char*>(wide);
+    size_t outLeft = sizeof wide;
+    if (iconv(handle.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) ||
+        outLeft != sizeof(wchar_t)) {
+        return false;
+    }
+    for (int i = 0; i < 0x80; ++i) {
+        if (wide[i] != static_cast<wchar_t>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One converter per direction and code page for the thread's whole life: opening one costs
 // more than converting a tag's five fields, and a listing converts them for every track. Each
 // use starts from the initial shift state.
-IconvHandle& converter(const std::string& to, const std::string& from) {
-    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<IconvHandle>>
-        converters;
-    auto& handle = converters[{to, from}];
-    if (!handle) {
-        handle = std::make_unique<IconvHandle>(to, from);
+Converter& converter(int codePage, Direction direction) {
+    thread_local std::vector<Converter> converters;
+    for (Converter& c : converters) {
+        if (c.codePage == codePage && c.direction == direction) {
+            if (c.handle->valid()) {
+                iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);
+            }
+            return c;
+        }
     }
-    if (handle->valid()) {
-        iconv(handle->get(), nullptr, nullptr, nullptr, nullptr);
+    const std::string name = iconvNameOfCodePage(codePage);
+    Converter c{codePage, direction,
+                direction == Direction::Encode ? std::make_unique<IconvHandle>(name, "UTF-16LE")
+                                               : std::make_unique<IconvHandle>(kWideName, name)};
+    if (direction == Direction::Decode && c.handle->valid()) {
+        c.asciiAsItself = decodesAsciiAsItself(*c.handle);
+        iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);
     }
-    return *handle;
+    converters.push_back(std::move(c));
+    return converters.back();
+}
+
+bool isAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+void appendWide(std::u16string& out, const wchar_t* wide, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto cp = static_cast<char32_t>(wide[i]);
+        if (cp < 0x10000) {
+            out += static_cast<char16_t>(cp);
+        } else {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+    }
 }
 
 std::string toUtf16Le(std::u16string_view text) {
@@ -63,16 +125,6 @@ std::string toUtf16Le(std::u16string_view text) {
         bytes += static_cast<char>(c >> 8);
     }
     return bytes;
-}
-
-std::u16string fromUtf16Le(const char* data, size_t size) {
-    std::u16string text;
-    text.reserve(size / 2);
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        text += static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                      (static_cast<unsigned char>(data[i + 1]) << 8));
-    }
-    return text;
 }
 
 #endif
@@ -169,7 +221,7 @@ std::string encodeCodePage(std::u16string_view text, int codePage) {
     if (text.empty()) {
         return {};
     }
-    IconvHandle& cd = converter(iconvNameOfCodePage(codePage), "UTF-16LE");
+    IconvHandle& cd = *converter(codePage, Direction::Encode).handle;
     if (!cd.valid()) {
         return std::string(text.size(), '?');
     }
@@ -221,20 +273,24 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     if (bytes.empty()) {
         return {};
     }
-    IconvHandle& cd = converter("UTF-16LE", iconvNameOfCodePage(codePage));
-    if (!cd.valid()) {
+    Converter& c = converter(codePage, Direction::Decode);
+    if (!c.handle->valid()) {
         return fromLatin1(bytes);
     }
-    std::string input(bytes);
+    if (c.asciiAsItself && isAscii(bytes)) {
+        return std::u16string(bytes.begin(), bytes.end());
+    }
+    // iconv takes its input as char* but does not write to it.
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
     std::u16string out;
-    std::vector<char> buffer(input.size() * 4 + 16);
-    char* in = input.data();
-    size_t inLeft = input.size();
+    out.reserve(bytes.size());
+    wchar_t buffer[64];
     while (inLeft > 0) {
-        char* dst = buffer.data();
-        size_t dstLeft = buffer.size();
-        const size_t rc = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
-        out += fromUtf16Le(buffer.data(), buffer.size() - dstLeft);
+        char* dst = reinterpret_cast<char*>(buffer);
+        size_t dstLeft = sizeof buffer;
+        const size_t rc = iconv(c.handle->get(), &in, &inLeft, &dst, &dstLeft);
+        appendWide(out, buffer, (sizeof buffer - dstLeft) / sizeof(wchar_t));
         if (rc != static_cast<size_t>(-1)) {
             break;
         }
@@ -247,7 +303,7 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
         out += u'\uFFFD';
         ++in;
         --inLeft;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);
     }
     return out;
 }

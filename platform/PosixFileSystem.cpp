@@ -246,7 +246,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The entry itself, never what a link points to: a card (FAT) holds no links, so a link is no
 // track, and following one could lead a save out of the card.
-EntryKind entryKind(const std::string& path, unsigned char type) {
+EntryKind entryKind(const std::string& folder, const char* name, unsigned char type) {
     if (type == DT_REG) {
         return EntryKind::File;
     }
@@ -254,7 +254,7 @@ EntryKind entryKind(const std::string& path, unsigned char type) {
         return EntryKind::Folder;
     }
     struct stat st {};
-    if (type != DT_UNKNOWN || ::lstat(path.c_str(), &st) != 0) {
+    if (type != DT_UNKNOWN || ::lstat((folder + name).c_str(), &st) != 0) {
         return EntryKind::Other;
     }
     return S_ISREG(st.st_mode)   ? EntryKind::File
@@ -264,9 +264,9 @@ EntryKind entryKind(const std::string& path, unsigned char type) {
 
 // On a vfat volume the FAT attributes are asked for directly; elsewhere (FUSE, ext4, tmpfs)
 // the ioctl is not answered and a leading dot marks a hidden file.
-bool isHiddenOrSystem(const std::string& folder, const std::string& name, bool fatVolume) {
+bool isHiddenOrSystem(const std::string& folder, std::string_view name, bool fatVolume) {
     if (fatVolume) {
-        const std::string path = folder + name;
+        const std::string path = folder + std::string(name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
             __u32 attributes = 0;
@@ -361,13 +361,13 @@ class PosixFileSystem final : public FileSystem {
         std::vector<DirectoryEntry> entries;
         errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
+            const std::string_view name = entry->d_name;
             if (name == "." || name == "..") {
                 continue;
             }
             DirectoryEntry item;
             item.name = pathFromBytes(name);
-            item.kind = entryKind(dirPath + name, entry->d_type);
+            item.kind = entryKind(dirPath, entry->d_name, entry->d_type);
             item.hidden = isHiddenOrSystem(dirPath, name, fatVolume);
             entries.push_back(std::move(item));
             errno = 0;

@@ -10,32 +10,34 @@ namespace cuiyu {
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t cp) {
+char* putUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
-void appendUtf16(std::u16string& out, char32_t cp) {
+char16_t* putUtf16(char16_t* out, char32_t cp) {
     if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
+        *out++ = static_cast<char16_t>(cp);
     } else {
         cp -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (cp >> 10));
-        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+    return out;
 }
 
 // An unpaired surrogate: what UTF-8 cannot carry.
@@ -50,32 +52,39 @@ bool isEscapedByte(char32_t c) {
 }
 
 // escapeBytes: the carried bytes of pathFromBytes go out as themselves.
+// Both directions write into a buffer sized for the worst case: every name and tag of a listing
+// passes through them.
 std::string encodeUtf8(std::u16string_view text, bool escapeBytes) {
-    std::string out;
-    out.reserve(text.size() * 3);
+    std::string out(text.size() * 3, '\0');
+    char* end = out.data();
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (!isSurrogate(cp)) {
+            end = putUtf8(end, cp);
+            continue;
+        }
+        if (cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (escapeBytes && isEscapedByte(cp)) {
-            out += static_cast<char>(cp - kEscapeBase);
+            *end++ = static_cast<char>(cp - kEscapeBase);
             continue;
-        } else if (isSurrogate(cp)) {
+        } else {
             cp = 0xFFFD;
         }
-        appendUtf8(out, cp);
+        end = putUtf8(end, cp);
     }
+    out.resize(static_cast<size_t>(end - out.data()));
     return out;
 }
 
 // escapeBytes: a byte that is no part of valid UTF-8 becomes U+DC00 + byte rather than U+FFFD.
 std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
+    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
+    std::u16string out(bytes.size(), u'\0');
+    char16_t* end = out.data();
     const auto invalid = [&](unsigned char byte) {
-        out += escapeBytes ? static_cast<char16_t>(kEscapeBase + byte) : u'\uFFFD';
+        *end++ = escapeBytes ? static_cast<char16_t>(kEscapeBase + byte) : u'\uFFFD';
     };
     size_t i = 0;
     while (i < bytes.size()) {
@@ -110,9 +119,10 @@ std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
             ++i;
             continue;
         }
-        appendUtf16(out, cp);
+        end = putUtf16(end, cp);
         i += static_cast<size_t>(extra) + 1;
     }
+    out.resize(static_cast<size_t>(end - out.data()));
     return out;
 }
 

@@ -8,27 +8,37 @@ ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, Track
                         FileSystem& fs) {
     list.clear();
     ListingResult result;
-    const auto names = fs.findFiles(deviceRoot);
+    auto names = fs.findFiles(deviceRoot);
     if (!names) {
         return result;
     }
     result.searchFoundEntries = true;
-    for (const auto& name : *names) {
+    list.reserve(names->size());
+    for (auto& name : *names) {
         if (name == u"." || name == u"..") {
             continue;
         }
-        if (isMp3Name(name)) {
+        const bool mp3 = isMp3Name(name);
+        const bool wma = isWmaName(name);
+        const bool wav = isWavName(name);
+        // A name with one audio extension hands itself to its row; one with more gives a row for
+        // each, so each takes a copy.
+        const bool single = mp3 + wma + wav == 1;
+        const auto caption = [&] {
+            return single ? std::u16string(std::move(name)) : std::u16string(name);
+        };
+        if (mp3) {
             TrackTags read = tags.readMp3(deviceRoot + name);
-            list.append({name, std::move(read.title), std::move(read.artist)});
+            list.append({caption(), std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (isWmaName(name)) {
+        if (wma) {
             TrackTags read = tags.readWma(deviceRoot + name);
-            list.append({name, std::move(read.title), std::move(read.artist)});
+            list.append({caption(), std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
-        if (isWavName(name)) {
-            list.append({name, {}, {}});
+        if (wav) {
+            list.append({caption(), {}, {}});
             ++result.rows;
         }
     }

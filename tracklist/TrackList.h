@@ -45,6 +45,8 @@ class TrackList {
     // Removes every row (and the selection).
     void clear();
     void append(TrackRow row);
+    // Room for count rows, so that a listing's appends do not move the rows already there.
+    void reserve(std::size_t count) { rows_.reserve(count); }
     // An in-place caption edit of the list: the file keeps its name.
     void setCaption(std::size_t index, std::u16string caption);
     // Removes one row; the selection follows the rows that stay (none if it was this row).

@@ -12,6 +12,27 @@ std::size_t stemLength(std::u16string_view caption) {
     return caption.size() > kExtensionLength ? caption.size() - kExtensionLength : 0;
 }
 
+// Whether text holds lowerPart (lower-case ASCII, starting with no letter) in any letter case.
+// Every name of a listing passes three of these, so no lower-cased copy is made.
+bool containsAnyCase(std::u16string_view text, std::u16string_view lowerPart) {
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    };
+    for (std::size_t i = 0; i + lowerPart.size() <= text.size(); ++i) {
+        if (text[i] != lowerPart[0]) {
+            continue;
+        }
+        std::size_t k = 1;
+        while (k < lowerPart.size() && lower(text[i + k]) == lowerPart[k]) {
+            ++k;
+        }
+        if (k == lowerPart.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::u16string captionStem(std::u16string_view caption) {
@@ -23,15 +44,15 @@ std::u16string captionExtension(std::u16string_view caption) {
 }
 
 bool isMp3Name(std::u16string_view name) {
-    return contains(asciiLower(name), u".mp3");
+    return containsAnyCase(name, u".mp3");
 }
 
 bool isWmaName(std::u16string_view name) {
-    return contains(asciiLower(name), u".wma");
+    return containsAnyCase(name, u".wma");
 }
 
 bool isWavName(std::u16string_view name) {
-    return contains(asciiLower(name), u".wav");
+    return containsAnyCase(name, u".wav");
 }
 
 bool endsWithExtension(std::u16string_view name, std::u16string_view extension) {

@@ -166,10 +166,12 @@ namespace {
 
 constexpr std::uint8_t kGenreOther = 12;
 constexpr std::int64_t kTagSize = ID3V1TAGSIZE;
-// How much of a file's end a load reads at once: the tag, the Lyrics3 trailer and a short block.
-constexpr std::size_t kLoadTailSize = 512;
 // The block's size digits and end marker, between the block's fields and the tag.
 constexpr std::int64_t kLyricsTrailerSize = 15;
+// How much of a file's end a load reads at once: the tag and the Lyrics3 trailer, no more. Few
+// files carry a block, which is then read where it lies; a longer read for every track of a
+// listing costs more than those few reads do.
+constexpr std::size_t kLoadTailSize = kTagSize + kLyricsTrailerSize;
 constexpr std::int64_t kFieldHeaderSize = 8;  // id and size digits
 constexpr int kMaxFieldSize = 99999;
 constexpr int kMaxBlockSize = 999999;

@@ -59,6 +59,17 @@ TEST(CodePage, Utf8AndSingleByteCodePages) {
     EXPECT_EQ(encodeCodePage(u"é竹", 1252), "\xE9?");
 }
 
+TEST(CodePage, AsciiBytesReadAsThemselvesOnlyWhereTheCodePageSaysSo) {
+    // A tag field that is plain ASCII in GBK, alone and beside Chinese.
+    EXPECT_EQ(decodeCodePage("2026", kCodePageGbk), u"2026");
+    EXPECT_EQ(decodeCodePage("Track 7 \xD6\xF1", kCodePageGbk), u"Track 7 竹");
+#ifndef _WIN32
+    // EBCDIC (code page 500) gives other characters to the same bytes: 0x41 is a no-break space,
+    // 0xC1 is "A". (Windows' own conversion is not ours to test.)
+    EXPECT_EQ(decodeCodePage("AB\xC1", 500), u"\u00A0\u00E2A");
+#endif
+}
+
 TEST(CodePage, SystemCodePageDefaultsToGbk) {
     // The test runner sets no CUIYU_ANSI_CODEPAGE.
     if (std::getenv("CUIYU_ANSI_CODEPAGE") == nullptr) {
