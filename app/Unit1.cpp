@@ -77,6 +77,12 @@ std::u16string uText(const QString& text) {
     return text.toStdU16String();
 }
 
+// The drive box's text as a path for the core, written as the system writes paths: on Windows a
+// typed "E:/" names the drive "E:\" and a pasted "D:/鸟鸣" becomes "D:\鸟鸣" in the messages.
+std::u16string boxPath(const QString& text) {
+    return uText(QDir::toNativeSeparators(text));
+}
+
 cuiyu::QtDialogs& realDialogs() {
     static cuiyu::QtDialogs dialogs;
     return dialogs;
@@ -593,7 +599,7 @@ void TForm1::listingEnded() {
 
 void TForm1::openDeviceRoot(const QString& folder) {
     ComboBox1->clear();
-    ComboBox1->setEditText(QFileInfo(folder).absoluteFilePath());
+    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
     Button2->setEnabled(true);
     Button2Click();
 }
@@ -678,7 +684,7 @@ void TForm1::Button2Click() {
         selected = static_cast<std::size_t>(ComboBox1->currentIndex());
     }
     const cuiyu::DeviceRootChoice choice =
-        cuiyu::chooseDeviceRoot(items, selected, uText(ComboBox1->currentText()), fileSystem_);
+        cuiyu::chooseDeviceRoot(items, selected, boxPath(ComboBox1->currentText()), fileSystem_);
     if (choice.ok) {
         localpath = choice.deviceRoot;
         afterListing_ = [this] {

@@ -2,9 +2,10 @@
 
 #include <QMetaObject>
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
+
+#include "online/SystemProxy.h"
 
 namespace cuiyu::online {
 
@@ -67,22 +68,28 @@ void TSiteProbe::CheckOffline(const QUrl& address, std::chrono::milliseconds bou
         return;
     }
 
+    bound_.start(bound);
+    lookUpSystemProxy(address, this, [this, secure](const QNetworkProxy& proxy) {
+        connectThrough(proxy, secure);
+    });
+}
+
+void TSiteProbe::connectThrough(const QNetworkProxy& proxy, bool secure) {
+    if (finished_) {
+        return;  // the bound was reached while the proxy was looked up
+    }
     socket_ = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    // The proxy the system is configured for, as a browser on this machine would use it.
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(address));
-    socket_->setProxy(proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first());
+    socket_->setProxy(proxy);
     connect(socket_, &QAbstractSocket::errorOccurred, this, [this] { finish(false); });
     connect(socket_, &QIODevice::readyRead, this, &TSiteProbe::readStatusLine);
     connect(socket_, &QAbstractSocket::disconnected, this, [this] { finish(false); });
-    bound_.start(bound);
     if (secure) {
         auto* ssl = static_cast<QSslSocket*>(socket_);
         connect(ssl, &QSslSocket::encrypted, this, &TSiteProbe::sendRequest);
-        ssl->connectToHostEncrypted(address.host(), static_cast<quint16>(address.port(443)));
+        ssl->connectToHostEncrypted(address_.host(), static_cast<quint16>(address_.port(443)));
     } else {
         connect(socket_, &QAbstractSocket::connected, this, &TSiteProbe::sendRequest);
-        socket_->connectToHost(address.host(), static_cast<quint16>(address.port(80)));
+        socket_->connectToHost(address_.host(), static_cast<quint16>(address_.port(80)));
     }
 }
 

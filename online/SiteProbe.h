@@ -15,6 +15,7 @@
 
 #include <chrono>
 
+class QNetworkProxy;
 class QTcpSocket;
 
 namespace cuiyu::online {
@@ -49,6 +50,7 @@ class TSiteProbe : public QObject {
     void finished(bool online);
 
   private:
+    void connectThrough(const QNetworkProxy& proxy, bool secure);
     void sendRequest();
     void readStatusLine();
     void finish(bool online);

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QImage>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -22,18 +21,11 @@
 #include "online/BannerView.h"
 #include "online/PageMarker.h"
 #include "online/PageText.h"
+#include "online/SystemProxy.h"
 
 namespace cuiyu::online {
 
 namespace {
-
-// The proxy the system is configured for, as a browser on this machine would use it.
-class SystemProxies : public QNetworkProxyFactory {
-  public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return systemProxyForQuery(query);
-    }
-};
 
 bool isNetworkUrl(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -115,7 +107,6 @@ class PageBrowser final : public QTextBrowser {
 class TBannerView::Engine {
   public:
     explicit Engine(TBannerView* owner) : owner_(owner) {
-        network_.setProxyFactory(new SystemProxies);
         browser_ = new PageBrowser(owner, &network_);
         browser_->setFrameShape(QFrame::NoFrame);
         browser_->setOpenLinks(false);
@@ -142,18 +133,28 @@ class TBannerView::Engine {
         title_ = browser_->document()->metaInformation(QTextDocument::DocumentTitle);
     }
 
+    // The page and its pictures go through the proxy the system names for the page.
     void load(const QUrl& url) {
         cutShort(true);
         url_ = url;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        reply_ = network_.get(request);
-        QObject::connect(reply_, &QNetworkReply::finished, owner_, [this] { pageArrived(); });
+        const int attempt = ++loads_;
+        lookingUp_ = true;
+        lookUpSystemProxy(url, owner_, [this, url, attempt](const QNetworkProxy& proxy) {
+            if (attempt != loads_) {
+                return;  // cut short meanwhile
+            }
+            lookingUp_ = false;
+            network_.setProxy(proxy);
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::NoLessSafeRedirectPolicy);
+            reply_ = network_.get(request);
+            QObject::connect(reply_, &QNetworkReply::finished, owner_, [this] { pageArrived(); });
+        });
     }
 
     void reload() {
-        if (fromNetwork_ || reply_ != nullptr) {
+        if (fromNetwork_ || reply_ != nullptr || lookingUp_) {
             load(url_);
             return;
         }
@@ -161,8 +162,12 @@ class TBannerView::Engine {
         finishLater(true);
     }
 
+    // A page shown at once still tells of its end on the event loop, as a browser does; a load
+    // started before that has cut it short, as a browser's navigation would.
     void finishLater(bool ok) {
-        QTimer::singleShot(0, owner_, [owner = owner_, ok] { emit owner->loadFinished(ok); });
+        QTimer::singleShot(0, owner_, [this, ok, attempt = loads_] {
+            emit owner_->loadFinished(ok && attempt == loads_);
+        });
     }
 
     const QString& html() const { return html_; }
@@ -172,6 +177,14 @@ class TBannerView::Engine {
   private:
     // A load still under way is abandoned; the view reports it as not finished.
     void cutShort(bool report) {
+        if (lookingUp_) {
+            lookingUp_ = false;
+            ++loads_;
+            if (report) {
+                finishLater(false);
+            }
+            return;
+        }
         if (reply_ == nullptr) {
             return;
         }
@@ -203,6 +216,8 @@ class TBannerView::Engine {
     QNetworkAccessManager network_;
     PageBrowser* browser_ = nullptr;  // owned by the banner view
     QNetworkReply* reply_ = nullptr;
+    int loads_ = 0;  // loads started, so that a proxy found for an abandoned one is dropped
+    bool lookingUp_ = false;  // a load waits for its proxy
     QString html_;
     bool fromNetwork_ = false;
 };

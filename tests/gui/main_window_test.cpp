@@ -162,7 +162,10 @@ class MainWindowTest : public QObject {
     std::unique_ptr<FakeDrives> fileSystem_;
     std::unique_ptr<TForm1> form_;
 
-    QString root() const { return card_->path() + QLatin1Char('/'); }
+    // The card's device root as the system writes paths (backslashes on Windows).
+    QString root() const { return QDir::toNativeSeparators(card_->path()) + QDir::separator(); }
+    // A file of the card as Qt writes paths, as the desktop's open actions are given them.
+    QString qtPath(const QString& name) const { return card_->path() + QLatin1Char('/') + name; }
 
     void makeForm() {
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *fileSystem_);
@@ -581,7 +584,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(form_->ComboBox1->count(), 1);
         click(form_->Button2);
         form_->waitForListing();
-        QCOMPARE(form_->localpath, (other.path() + QLatin1Char('/')).toStdU16String());
+        QCOMPARE(form_->localpath,
+                 (QDir::toNativeSeparators(other.path()) + QDir::separator()).toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 2);
         QCOMPARE(form_->localfilenum, 2);
         expectEnabled(true, true, true);
@@ -598,7 +602,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(form_->localfilenum, 2);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
-        QVERIFY(dialogs_->shown()[0].text.contains(missing));
+        QVERIFY(dialogs_->shown()[0].text.contains(QDir::toNativeSeparators(missing)));
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不存在")));
         expectEnabled(true, false, false);
 
@@ -616,8 +620,10 @@ class MainWindowTest : public QObject {
     void openFolderFromCommandLine() {
         form_->openDeviceRoot(card_->path());
         form_->waitForListing();
-        QCOMPARE(form_->ComboBox1->currentText(), card_->path());
-        QCOMPARE(form_->localpath, root().toStdU16String());
+        // Shown and used as the system writes paths.
+        QCOMPARE(form_->ComboBox1->currentText(), QDir::toNativeSeparators(card_->path()));
+        QCOMPARE(form_->localpath,
+                 (QDir::toNativeSeparators(card_->path()) + QDir::separator()).toStdU16String());
         QCOMPARE(form_->ListView1->rowCount(), 5);
         expectEnabled(true, true, true);
         expectNoBoxes();
@@ -949,7 +955,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(selectedRow(*form_), 2);
         QCOMPARE(shell_->calls().size(), std::size_t{1});
         QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::File);
-        QCOMPARE(shell_->calls()[0].target, root() + captions(*form_).at(2));
+        QCOMPARE(shell_->calls()[0].target, qtPath(captions(*form_).at(2)));
 
         // The handler opens the selected row's file wherever the double click was; a double
         // click beside the rows reaches it too.
@@ -962,7 +968,7 @@ class MainWindowTest : public QObject {
         shell_->clear();
         form_->ListView1DblClick();
         QCOMPARE(shell_->calls().size(), std::size_t{1});
-        QCOMPARE(shell_->calls()[0].target, root() + QStringLiteral("鹧鸪.wma"));
+        QCOMPARE(shell_->calls()[0].target, qtPath(QStringLiteral("鹧鸪.wma")));
         expectNoBoxes();
 
         // A listed name that is no audio file is not handed to the shell: an error box instead.
@@ -983,8 +989,11 @@ class MainWindowTest : public QObject {
     }
 
     // A name written in GBK by another system shows with replacement characters, and the row's
-    // file can still be deleted.
+    // file can still be deleted. (Windows keeps names in UTF-16: no name there is foreign bytes.)
     void nameInGbk() {
+#ifdef Q_OS_WIN
+        QSKIP("file names are UTF-16 on Windows");
+#endif
         const QByteArray name = QByteArray("\xD6\xF1\xBC\xA6.mp3");  // 竹鸡 in GBK
         const std::string path =
             QFile::encodeName(card_->path()).toStdString() + '/' + name.toStdString();
@@ -1016,13 +1025,14 @@ class MainWindowTest : public QObject {
         const QStringList order = captions(*form_);
 
         click(form_->Button9);
-        const QString path = root() + QStringLiteral("翠羽电媒曲目顺序表.txt");
+        const QString path = qtPath(QStringLiteral("翠羽电媒曲目顺序表.txt"));
         QCOMPARE(shell_->calls().size(), std::size_t{1});
         QCOMPARE(shell_->calls()[0].kind, cuiyu::test::RecordingShell::Kind::TextEditor);
         QCOMPARE(shell_->calls()[0].target, path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
+        file.close();  // Windows deletes no open file, and the card goes below
         const QString text = QString::fromStdU16String(cuiyu::decodeCodePage(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
             cuiyu::kCodePageGbk));

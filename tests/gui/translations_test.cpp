@@ -95,10 +95,14 @@ class TranslationsTest : public QObject {
     }
 
     void anotherLanguageGetsItsOwnButtons() {
-        QVERIFY(cuiyu::installQtTranslations(QLocale(QLocale::German)));
         cuiyu::QtDialogs dialogs;
-        SeenBox seen = readBox([&] { dialogs.confirm(nullptr, QStringLiteral("?")); });
+        SeenBox seen;
+#ifndef Q_OS_WIN
+        // Windows has no shared folder of Qt's translations; the program carries the Chinese one.
+        QVERIFY(cuiyu::installQtTranslations(QLocale(QLocale::German)));
+        seen = readBox([&] { dialogs.confirm(nullptr, QStringLiteral("?")); });
         QCOMPARE(seen.buttons, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
+#endif
 
         // A language Qt has no translation for keeps the English buttons, and a non-Chinese
         // locale the English captions.

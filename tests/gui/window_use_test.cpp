@@ -62,7 +62,11 @@ class SlowCard final : public cuiyu::test::ForwardingFileSystem {
         if (QThread::currentThreadId() == windowThread) {
             ++opensOnWindowThread;
         }
-        std::this_thread::sleep_for(openDelay);
+        // Waited out on the clock: Windows sleeps in whole timer ticks, and a sleep shorter than
+        // one may not sleep at all.
+        const auto until = std::chrono::steady_clock::now() + openDelay;
+        while (std::chrono::steady_clock::now() < until) {
+        }
         return ForwardingFileSystem::openFile(path, mode);
     }
     bool moveFile(const std::u16string& from, const std::u16string& to) override {
@@ -307,30 +311,41 @@ class WindowUseTest : public QObject {
         QVERIFY(form_->Button2->isEnabled());
         QTest::keyClick(edit, Qt::Key_Return);
         form_->waitForListing();
-        QCOMPARE(form_->localpath, std::u16string(u"/card/"));
+        // Used as the system writes paths (backslashes on Windows).
+        QCOMPARE(QString::fromStdU16String(form_->localpath),
+                 QDir::toNativeSeparators(QStringLiteral("/card/")));
         QCOMPARE(form_->ListView1->rowCount(), 3);
         QVERIFY(form_->BitBtn1->isEnabled());
         edit->clear();
         QVERIFY(!form_->Button2->isEnabled());
 
         // The drive box's menu and Ctrl+O open the folder dialog.
-        memory_->addFolder(u"/stick/");
+        // An absolute path as the folder dialog gives it; on Windows a share's, since the memory
+        // card has no drive letters.
+#ifdef Q_OS_WIN
+        const QString stick = QStringLiteral("//reader/stick");
+#else
+        const QString stick = QStringLiteral("/stick");
+#endif
+        const std::u16string stickRoot =
+            (QDir::toNativeSeparators(stick) + QDir::separator()).toStdU16String();
+        memory_->addFolder((stick + QLatin1Char('/')).toStdU16String());
         std::unique_ptr<QMenu> menu(form_->makeDriveBoxMenu());
         auto* choose = menu->findChild<QAction*>(QStringLiteral("chooseFolder"));
         QVERIFY(choose != nullptr);
         QCOMPARE(menu->actions().first(), choose);
         QVERIFY(menu->actions().size() > 3);  // the edit menu is still there
-        dialogs_->answerPath(QStringLiteral("/stick"));
+        dialogs_->answerPath(stick);
         choose->trigger();
         form_->waitForListing();
         QCOMPARE(dialogs_->shown().back().kind, ScriptedDialogs::Kind::Folder);
-        QCOMPARE(form_->localpath, std::u16string(u"/stick/"));
+        QCOMPARE(form_->localpath, stickRoot);
         QCOMPARE(form_->ListView1->rowCount(), 0);
 
         dialogs_->answerPath(QString());  // cancelled: nothing read
         press(Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs_->shown().back().kind, ScriptedDialogs::Kind::Folder);
-        QCOMPARE(form_->localpath, std::u16string(u"/stick/"));
+        QCOMPARE(form_->localpath, stickRoot);
     }
 
     void aDroppedFolderIsReadAsTheCard() {
@@ -359,9 +374,10 @@ class WindowUseTest : public QObject {
                      qPrintable(target->objectName()));
             form_->waitForListing();
             QCOMPARE(form_->ListView1->rowCount(), 2);
-            QCOMPARE(QString::fromStdU16String(form_->localpath),
-                     QDir(folder.path()).absolutePath() + QLatin1Char('/'));
-            QCOMPARE(form_->ComboBox1->currentText(), folder.path());
+            QCOMPARE(
+                QString::fromStdU16String(form_->localpath),
+                QDir::toNativeSeparators(QDir(folder.path()).absolutePath()) + QDir::separator());
+            QCOMPARE(form_->ComboBox1->currentText(), QDir::toNativeSeparators(folder.path()));
         }
         QCOMPARE(dialogs_->shown().size(), std::size_t{0});
     }
@@ -499,7 +515,7 @@ class WindowUseTest : public QObject {
         memory_->setLogicalDrives({u"/card/", path.toStdU16String()});
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         form_->ComboBox1->setCurrentIndex(1);
-        QVERIFY(form_->ComboBox1->toolTip().contains(path));
+        QVERIFY(form_->ComboBox1->toolTip().contains(QDir::toNativeSeparators(path)));
         QVERIFY(form_->ComboBox1->view()->minimumWidth() >
                 form_->ComboBox1->fontMetrics().horizontalAdvance(path));
         QCOMPARE(form_->ComboBox1->width(), 145);  // the box itself keeps its place and size

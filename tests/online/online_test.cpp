@@ -223,7 +223,10 @@ class OnlineTest : public QObject {
     }
 
     void probeOfAnUnusableAddressIsFalseAndStillAsynchronous() {
-        for (const QString& address : {QStringLiteral("ftp://127.0.0.1/"), QStringLiteral("")}) {
+        // A closed port too: Windows refuses it within the connect call itself.
+        const QString closed = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+        for (const QString& address :
+             {QStringLiteral("ftp://127.0.0.1/"), QStringLiteral(""), closed}) {
             TSiteProbe probe;
             QSignalSpy finished(&probe, &TSiteProbe::finished);
             probe.CheckOffline(QUrl(address));
@@ -286,11 +289,14 @@ class OnlineTest : public QObject {
         pointSiteAt(server.address());
 
         auto b = attach();
-        // Checks of the banner page (the built-in page's own check may or may not come first:
-        // the banner's navigation can cut its load short).
+        // Checks of the banner page, each after a fetch of its own (the built-in page's own check
+        // may or may not come first, and may end while the banner page is on its way).
         int bannerChecks = 0;
         connect(b->banner, &TBanner::updateChecked, b->view.get(), [&] {
-            bannerChecks += b->view->url() == QUrl(cuiyu::online::bannerPage()) ? 1 : 0;
+            bannerChecks += b->view->url() == QUrl(cuiyu::online::bannerPage()) &&
+                                    server.requestsFor(kBannerTarget) > bannerChecks
+                                ? 1
+                                : 0;
         });
         QTRY_VERIFY_WITH_TIMEOUT(bannerChecks == 1, kWait);
         QCOMPARE(server.requestsFor(kBannerTarget), 1);
@@ -485,11 +491,9 @@ class OnlineTest : public QObject {
         server.page(kBannerTarget, "<html><body><a href=\"../dingdan/\">订购</a></body></html>");
         pointSiteAt(server.address());
         auto b = attach();
-        QTRY_VERIFY_WITH_TIMEOUT(b->view->url() == QUrl(cuiyu::online::bannerPage()), kWait);
-        QTest::qWait(100);
         auto* shown = b->view->findChild<QTextBrowser*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown->document()->find(QStringLiteral("订购")).isNull(), kWait);
         QTextCursor link = shown->document()->find(QStringLiteral("订购"));
-        QVERIFY(!link.isNull());
         link.setPosition(link.selectionStart() + 1);
 
         OpenedUrls opened;
