@@ -107,13 +107,7 @@ bool isAscii(std::string_view bytes) {
 
 void appendWide(std::u16string& out, const wchar_t* wide, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        const auto cp = static_cast<char32_t>(wide[i]);
-        if (cp < 0x10000) {
-            out += static_cast<char16_t>(cp);
-        } else {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
+        appendUtf16(out, static_cast<char32_t>(wide[i]));
     }
 }
 

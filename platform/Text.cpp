@@ -211,6 +211,11 @@ std::size_t completeUtf8Length(std::string_view bytes) {
     return bytes.size();
 }
 
+void appendUtf16(std::u16string& out, char32_t codePoint) {
+    char16_t units[2];
+    out.append(units, putUtf16(units, codePoint));
+}
+
 std::u16string fromLatin1(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
