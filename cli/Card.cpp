@@ -1,5 +1,6 @@
 #include "cli/Card.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -12,13 +13,23 @@
 
 namespace cuiyu::cli {
 
-std::string tsvField(const std::u16string& text) {
-    std::string field = toUtf8(text);
-    for (char& c : field) {
-        if (c == '\t' || c == '\n' || c == '\r') {
-            c = ' ';
+void appendTsvField(std::string& out, std::u16string_view text) {
+    const std::size_t start = out.size();
+    appendUtf8(out, text);
+    const auto breaksTheTable = [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; };
+    if (std::none_of(text.begin(), text.end(), breaksTheTable)) {
+        return;
+    }
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') {
+            out[i] = ' ';
         }
     }
+}
+
+std::string tsvField(const std::u16string& text) {
+    std::string field;
+    appendTsvField(field, text);
     return field;
 }
 
@@ -74,7 +85,7 @@ void printListing(const TrackList& tracks, bool json, std::ostream& out) {
         table.append(number, written.ptr);
         for (const std::u16string* field : {&row.caption, &row.title, &row.artist}) {
             table += '\t';
-            table += tsvField(*field);
+            appendTsvField(table, *field);
         }
         table += '\n';
         if (table.size() >= kPiece) {

@@ -25,6 +25,8 @@ TrackList listTracks(const std::u16string& root);
 // A TAB-separated field: TABs and line breaks become blanks, so it stays on its line and in its
 // column.
 std::string tsvField(const std::u16string& text);
+// The same, appended to `out`.
+void appendTsvField(std::string& out, std::u16string_view text);
 
 // One line per row: position (from 1), file name, title, artist, TAB-separated; or one JSON
 // array of objects with the keys file, title and artist.

@@ -75,6 +75,30 @@ bool decodesAsciiAsItself(IconvHandle& handle) {
     return true;
 }
 
+// Code pages whose every character stands alone, with no shift state carried from one to the
+// next: a conversion in them cannot leave the converter other than it found it. The rest
+// (ISO-2022, HZ, UTF-7, the EBCDIC double-byte pages, any we do not know) is reset before use.
+bool keepsNoShiftState(int codePage) {
+    switch (codePage) {
+        case 874:  // Thai
+        case 932:
+        case 936:
+        case 949:
+        case 950:  // Shift-JIS, GBK, UHC, Big5
+        case 1361:
+        case 54936:
+        case kCodePageUtf8:  // Johab, GB18030
+        case 20127:
+        case 437:
+        case 850:
+        case 866:  // ASCII, DOS
+            return true;
+        default:
+            return (codePage >= 1250 && codePage <= 1258) ||
+                   (codePage >= 28591 && codePage <= 28605);
+    }
+}
+
 // One converter per direction and code page for the thread's whole life: opening one costs
 // more than converting a tag's five fields, and a listing converts them for every track. Each
 // use starts from the initial shift state.
@@ -82,7 +106,7 @@ Converter& converter(int codePage, Direction direction) {
     thread_local std::vector<Converter> converters;
     for (Converter& c : converters) {
         if (c.codePage == codePage && c.direction == direction) {
-            if (c.handle->valid()) {
+            if (c.handle->valid() && !keepsNoShiftState(codePage)) {
                 iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);
             }
             return c;
@@ -103,12 +127,6 @@ Converter& converter(int codePage, Direction direction) {
 bool isAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-}
-
-void appendWide(std::u16string& out, const wchar_t* wide, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        appendUtf16(out, static_cast<char32_t>(wide[i]));
-    }
 }
 
 std::string toUtf16Le(std::u16string_view text) {
@@ -278,13 +296,14 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     std::u16string out;
-    out.reserve(bytes.size());
-    wchar_t buffer[64];
+    // glibc's wide characters are UCS-4 code points.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    char32_t buffer[64];
     while (inLeft > 0) {
         char* dst = reinterpret_cast<char*>(buffer);
         size_t dstLeft = sizeof buffer;
         const size_t rc = iconv(c.handle->get(), &in, &inLeft, &dst, &dstLeft);
-        appendWide(out, buffer, (sizeof buffer - dstLeft) / sizeof(wchar_t));
+        appendUtf16(out, std::u32string_view(buffer, (sizeof buffer - dstLeft) / sizeof(char32_t)));
         if (rc != static_cast<size_t>(-1)) {
             break;
         }

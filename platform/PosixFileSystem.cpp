@@ -11,8 +11,10 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -280,6 +282,66 @@ bool isHiddenOrSystem(const std::string& folder, std::string_view name, bool fat
     return !name.empty() && name[0] == '.';
 }
 
+// One pass over a folder's entries, "." and ".." left out.
+class FolderReader {
+  public:
+    explicit FolderReader(const std::u16string& folder)
+        : path_(folder.empty() ? std::string("./") : nativePath(folder)) {
+        if (path_.back() != '/') {
+            path_ += '/';
+        }
+        dir_ = ::opendir(path_.c_str());
+        struct statfs volume {};
+        fatVolume_ = dir_ != nullptr && ::fstatfs(::dirfd(dir_), &volume) == 0 &&
+                     volume.f_type == MSDOS_SUPER_MAGIC;
+    }
+    ~FolderReader() {
+        if (dir_ != nullptr) {
+            ::closedir(dir_);
+        }
+    }
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    bool isOpen() const { return dir_ != nullptr; }
+
+    // At least as many entries as the folder holds, told by its size (no entry of the file
+    // systems met here takes less than 12 bytes); 0 when the size tells nothing. A list reserved
+    // this long grows without copying itself, and the room it leaves unused is never touched.
+    std::size_t entryCountBound() const {
+        struct stat st {};
+        if (::fstat(::dirfd(dir_), &st) != 0 || st.st_size <= 0) {
+            return 0;
+        }
+        constexpr off_t kMost = off_t{1} << 18;
+        return static_cast<std::size_t>(std::min(st.st_size / 12, kMost));
+    }
+
+    // The next entry; null at the end (errno 0) or on a read error (errno set).
+    const dirent* next() {
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir_)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+
+    EntryKind kind(const dirent& entry) const {
+        return entryKind(path_, entry.d_name, entry.d_type);
+    }
+    bool hidden(const dirent& entry) const {
+        return isHiddenOrSystem(path_, entry.d_name, fatVolume_);
+    }
+
+  private:
+    std::string path_;
+    DIR* dir_ = nullptr;
+    bool fatVolume_ = false;
+};
+
 // flock: per open file, so two locks of one process exclude each other too, and the kernel drops
 // it when the process dies.
 class PosixFileLock final : public FileLock {
@@ -332,13 +394,22 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
-        auto entries = listFolder(folder);
-        if (!entries) {
+        FolderReader reader(folder);
+        if (!reader.isOpen()) {
+            fail();
             return std::nullopt;
         }
-        std::vector<std::u16string> names = ordinaryFileNames(std::move(*entries));
-        if (names.empty()) {
+        std::vector<std::u16string> names;
+        names.reserve(reader.entryCountBound());
+        while (const dirent* entry = reader.next()) {
+            if (reader.kind(*entry) == EntryKind::File && !reader.hidden(*entry)) {
+                names.push_back(pathFromBytes(entry->d_name));
+            }
+        }
+        if (errno == 0 && names.empty()) {
             errno = ENOENT;
+        }
+        if (errno != 0) {
             fail();
             return std::nullopt;
         }
@@ -346,36 +417,21 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override {
-        std::string dirPath = folder.empty() ? std::string("./") : nativePath(folder);
-        if (dirPath.back() != '/') {
-            dirPath += '/';
-        }
-        DIR* dir = ::opendir(dirPath.c_str());
-        if (dir == nullptr) {
+        FolderReader reader(folder);
+        if (!reader.isOpen()) {
             fail();
             return std::nullopt;
         }
-        struct statfs volume {};
-        const bool fatVolume =
-            ::fstatfs(::dirfd(dir), &volume) == 0 && volume.f_type == MSDOS_SUPER_MAGIC;
         std::vector<DirectoryEntry> entries;
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") {
-                continue;
-            }
+        entries.reserve(reader.entryCountBound());
+        while (const dirent* entry = reader.next()) {
             DirectoryEntry item;
-            item.name = pathFromBytes(name);
-            item.kind = entryKind(dirPath, entry->d_name, entry->d_type);
-            item.hidden = isHiddenOrSystem(dirPath, name, fatVolume);
+            item.name = pathFromBytes(entry->d_name);
+            item.kind = reader.kind(*entry);
+            item.hidden = reader.hidden(*entry);
             entries.push_back(std::move(item));
-            errno = 0;
         }
-        const int readError = errno;
-        ::closedir(dir);
-        if (readError != 0) {
-            errno = readError;
+        if (errno != 0) {
             fail();
             return std::nullopt;
         }

@@ -10,13 +10,20 @@ TailBufferedStream::TailBufferedStream(FileStream& file, std::size_t tailSize)
     if (size_ < 0) {
         return;  // size() tells; reads go to the file
     }
-    const std::int64_t wanted = std::min<std::int64_t>(size_, static_cast<std::int64_t>(tailSize));
-    tail_.resize(static_cast<std::size_t>(wanted));
-    if (!file_.seek(size_ - wanted, SeekOrigin::Begin) ||
-        !file_.readExact(tail_.data(), tail_.size())) {
-        tail_.clear();  // every read goes to the file, which reports its own failure
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(size_, static_cast<std::int64_t>(tailSize)));
+    if (wanted > shortTail_.size()) {
+        longTail_.resize(wanted);
+        tail_ = longTail_.data();
+    } else {
+        tail_ = shortTail_.data();
     }
-    tailStart_ = size_ - static_cast<std::int64_t>(tail_.size());
+    tailSize_ = wanted;
+    if (!file_.seek(size_ - static_cast<std::int64_t>(wanted), SeekOrigin::Begin) ||
+        !file_.readExact(tail_, wanted)) {
+        tailSize_ = 0;  // every read goes to the file, which reports its own failure
+    }
+    tailStart_ = size_ - static_cast<std::int64_t>(tailSize_);
 }
 
 bool TailBufferedStream::seek(std::int64_t offset, SeekOrigin origin) {
@@ -37,11 +44,11 @@ bool TailBufferedStream::seek(std::int64_t offset, SeekOrigin origin) {
 }
 
 std::size_t TailBufferedStream::read(void* buffer, std::size_t count) {
-    if (size_ >= 0 && !tail_.empty() && position_ >= tailStart_) {
+    if (size_ >= 0 && tailSize_ > 0 && position_ >= tailStart_) {
         const auto available =
             static_cast<std::size_t>(std::max<std::int64_t>(size_ - position_, 0));
         const std::size_t n = std::min(count, available);
-        std::memcpy(buffer, tail_.data() + (position_ - tailStart_), n);
+        std::memcpy(buffer, tail_ + (position_ - tailStart_), n);
         position_ += static_cast<std::int64_t>(n);
         return n;
     }

@@ -4,6 +4,7 @@
 // Lyrics3 trailer and block in front of it); a listing does that for every track, so the calls
 // saved add up. The file's size is taken once as well: nothing may write it meanwhile.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,8 @@ class TailBufferedStream final : public FileStream {
   public:
     // Reads the last `tailSize` bytes of `file` (all of a shorter file) at once.
     TailBufferedStream(FileStream& file, std::size_t tailSize);
+    TailBufferedStream(const TailBufferedStream&) = delete;
+    TailBufferedStream& operator=(const TailBufferedStream&) = delete;
 
     bool seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t position() const override { return position_; }
@@ -31,7 +34,11 @@ class TailBufferedStream final : public FileStream {
     FileStream& file_;
     std::int64_t size_ = -1;
     std::int64_t tailStart_ = 0;  // where the buffered bytes begin
-    std::vector<char> tail_;
+    // A tag's tail fits the object itself: no allocation per track of a listing.
+    std::array<char, 256> shortTail_;
+    std::vector<char> longTail_;
+    char* tail_ = nullptr;
+    std::size_t tailSize_ = 0;
     std::int64_t position_ = 0;
 };
 

@@ -52,13 +52,18 @@ bool isEscapedByte(char32_t c) {
 }
 
 // escapeBytes: the carried bytes of pathFromBytes go out as themselves.
-// Both directions write into a buffer sized for the worst case: every name and tag of a listing
-// passes through them.
-std::string encodeUtf8(std::u16string_view text, bool escapeBytes) {
-    std::string out(text.size() * 3, '\0');
-    char* end = out.data();
+// Appends in place into room sized for the worst case: every name and tag of a listing passes
+// through here, and the listing's output gets them without a string of their own.
+void appendEncodedUtf8(std::string& out, std::u16string_view text, bool escapeBytes) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    char* end = out.data() + start;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            *end++ = static_cast<char>(cp);
+            continue;
+        }
         if (!isSurrogate(cp)) {
             end = putUtf8(end, cp);
             continue;
@@ -75,14 +80,27 @@ std::string encodeUtf8(std::u16string_view text, bool escapeBytes) {
         end = putUtf8(end, cp);
     }
     out.resize(static_cast<size_t>(end - out.data()));
+}
+
+std::string encodeUtf8(std::u16string_view text, bool escapeBytes) {
+    std::string out;
+    appendEncodedUtf8(out, text, escapeBytes);
     return out;
 }
 
 // escapeBytes: a byte that is no part of valid UTF-8 becomes U+DC00 + byte rather than U+FFFD.
 std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
-    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
-    std::u16string out(bytes.size(), u'\0');
-    char16_t* end = out.data();
+    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two. A name (at most
+    // 255 bytes) is decoded on the stack and then copied at its exact length: a listing keeps
+    // one for every track.
+    constexpr std::size_t kShort = 256;
+    char16_t shortUnits[kShort];
+    std::u16string longUnits;
+    if (bytes.size() > kShort) {
+        longUnits.resize(bytes.size());
+    }
+    char16_t* const begin = bytes.size() > kShort ? longUnits.data() : shortUnits;
+    char16_t* end = begin;
     const auto invalid = [&](unsigned char byte) {
         *end++ = escapeBytes ? static_cast<char16_t>(kEscapeBase + byte) : u'\uFFFD';
     };
@@ -122,14 +140,21 @@ std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
         end = putUtf16(end, cp);
         i += static_cast<size_t>(extra) + 1;
     }
-    out.resize(static_cast<size_t>(end - out.data()));
-    return out;
+    if (begin == shortUnits) {
+        return std::u16string(begin, end);
+    }
+    longUnits.resize(static_cast<size_t>(end - begin));
+    return longUnits;
 }
 
 }  // namespace
 
 std::string toUtf8(std::u16string_view text) {
     return encodeUtf8(text, false);
+}
+
+void appendUtf8(std::string& out, std::u16string_view text) {
+    appendEncodedUtf8(out, text, false);
 }
 
 std::u16string fromUtf8(std::string_view bytes) {
@@ -211,9 +236,18 @@ std::size_t completeUtf8Length(std::string_view bytes) {
     return bytes.size();
 }
 
-void appendUtf16(std::u16string& out, char32_t codePoint) {
-    char16_t units[2];
-    out.append(units, putUtf16(units, codePoint));
+void appendUtf16(std::u16string& out, std::u32string_view codePoints) {
+    // Through a buffer, so that the string grows by what is written: a short text stays in the
+    // string's own small room.
+    constexpr std::size_t kChunk = 64;
+    char16_t units[2 * kChunk];
+    for (std::size_t i = 0; i < codePoints.size(); i += kChunk) {
+        char16_t* end = units;
+        for (const char32_t codePoint : codePoints.substr(i, kChunk)) {
+            end = putUtf16(end, codePoint);
+        }
+        out.append(units, end);
+    }
 }
 
 std::u16string fromLatin1(std::string_view bytes) {

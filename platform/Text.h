@@ -8,6 +8,8 @@
 namespace cuiyu {
 
 std::string toUtf8(std::u16string_view text);
+// toUtf8's bytes appended to `out`.
+void appendUtf8(std::string& out, std::u16string_view text);
 // Malformed input becomes U+FFFD rather than failing: names come from the card as they are.
 std::u16string fromUtf8(std::string_view bytes);
 
@@ -21,8 +23,8 @@ std::string pathToBytes(std::u16string_view path);
 std::u16string displayText(std::u16string_view text);
 // Every byte becomes the character of the same code (ISO 8859-1).
 std::u16string fromLatin1(std::string_view bytes);
-// Appends one character, as a surrogate pair above U+FFFF.
-void appendUtf16(std::u16string& out, char32_t codePoint);
+// Appends the characters, each above U+FFFF as a surrogate pair.
+void appendUtf16(std::u16string& out, std::u32string_view codePoints);
 
 // The length of the longest start of `bytes` that ends on a whole UTF-8 sequence: what a writer
 // that converts as it goes may hand on, keeping a character cut by the buffer's end for later.

@@ -14,6 +14,14 @@ ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, Track
     }
     result.searchFoundEntries = true;
     list.reserve(names->size());
+    // The root, then each track's name after it: one string for every track's path.
+    std::u16string path = deviceRoot;
+    const std::size_t rootLength = path.size();
+    const auto pathOf = [&](const std::u16string& name) -> const std::u16string& {
+        path.resize(rootLength);
+        path += name;
+        return path;
+    };
     for (auto& name : *names) {
         if (name == u"." || name == u"..") {
             continue;
@@ -28,12 +36,12 @@ ListingResult filelists(const std::u16string& deviceRoot, TrackList& list, Track
             return single ? std::u16string(std::move(name)) : std::u16string(name);
         };
         if (mp3) {
-            TrackTags read = tags.readMp3(deviceRoot + name);
+            TrackTags read = tags.readMp3(pathOf(name));
             list.append({caption(), std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }
         if (wma) {
-            TrackTags read = tags.readWma(deviceRoot + name);
+            TrackTags read = tags.readWma(pathOf(name));
             list.append({caption(), std::move(read.title), std::move(read.artist)});
             ++result.rows;
         }

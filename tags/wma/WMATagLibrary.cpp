@@ -170,7 +170,7 @@ int TWMATag::LoadFromFile(const std::u16string& FileName) {
 }
 
 int TWMATag::LoadTags(const std::u16string& FileName) {
-    if (!DllHandleWMVCORE) {
+    if (!WMModuleLoaded(DllHandleWMVCORE)) {
         return WMATAGLIBRARY_ERROR_COULDNTLOADDLL;
     }
     EditorSession session(*this);
@@ -297,7 +297,7 @@ int TWMATag::SaveToFile(const std::u16string& FileName) {
     if (!fs_->fileExists(FileName)) {
         return WMATAGLIBRARY_ERROR_FILENOTFOUND;
     }
-    if (!DllHandleWMVCORE) {
+    if (!WMModuleLoaded(DllHandleWMVCORE)) {
         return WMATAGLIBRARY_ERROR_COULDNTLOADDLL;
     }
     try {

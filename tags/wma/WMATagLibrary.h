@@ -33,8 +33,9 @@ inline constexpr char16_t g_wszWMAuthor[] = u"Author";
 inline constexpr char16_t g_wszWMAlbumTitle[] = u"WM/AlbumTitle";
 inline constexpr char16_t g_wszWMPicture[] = u"WM/Picture";
 
-// The metadata editor's module, loaded once at start; null when the library is absent, and
-// then every load and save answers WMATAGLIBRARY_ERROR_COULDNTLOADDLL. Tests put null or a
+// The metadata editor's module, taken once at start; null when the library is absent, and then
+// (as when its file cannot be loaded on first use) every load and save answers
+// WMATAGLIBRARY_ERROR_COULDNTLOADDLL. Tests put null or a
 // module of their own here.
 extern const WMModule* DllHandleWMVCORE;
 

@@ -580,6 +580,8 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
     std::vector<Entry> entries_;
 };
 
+}  // namespace
+
 HRESULT createTagLibEditor(cuiyu::FileSystem& fs, std::unique_ptr<IWMMetadataEditor>* ppEditor) {
     if (!ppEditor) {
         return E_POINTER;
@@ -590,20 +592,6 @@ HRESULT createTagLibEditor(cuiyu::FileSystem& fs, std::unique_ptr<IWMMetadataEdi
     } catch (...) {
         return E_OUTOFMEMORY;
     }
-}
-
-}  // namespace
-
-const WMModule* WMLoadModule() {
-    static const WMModule module{&createTagLibEditor};
-    return &module;
-}
-
-WMCreateEditorProc WMGetProcAddress(const WMModule* module, const char* procName) {
-    if (!module || !procName || std::string_view(procName) != "WMCreateEditor") {
-        return nullptr;
-    }
-    return module->createEditor;
 }
 
 }  // namespace cuiyu::wma

@@ -105,13 +105,22 @@ class IWMMetadataEditor {
 using WMCreateEditorProc = HRESULT (*)(cuiyu::FileSystem& fs,
                                        std::unique_ptr<IWMMetadataEditor>* ppEditor);
 
-// What stands for the loaded WMVCORE module: its entry points, looked up by name.
+// The editor of this build, over TagLib: what the module's entry point "WMCreateEditor" runs.
+HRESULT createTagLibEditor(cuiyu::FileSystem& fs, std::unique_ptr<IWMMetadataEditor>* ppEditor);
+
+// What stands for the loaded WMVCORE module: its entry points, looked up by name. Either the
+// entry point is linked in (createEditor), or the module is a file of its own that loadEntry
+// loads on its first call and answers the entry point of (null when it cannot be loaded).
 struct WMModule {
     WMCreateEditorProc createEditor;
+    WMCreateEditorProc (*loadEntry)() = nullptr;
 };
 
-// The module of this build (the TagLib-based editor); it is always present.
+// The module of this build: the editor linked in on Windows, elsewhere a module file (TagLib
+// with it) that is loaded the first time a WMA file is read or written.
 const WMModule* WMLoadModule();
+// False when the module's file cannot be loaded; loads it if it is not yet.
+bool WMModuleLoaded(const WMModule* module);
 // The entry point of that name ("WMCreateEditor"), or null when the module has none.
 WMCreateEditorProc WMGetProcAddress(const WMModule* module, const char* procName);
 

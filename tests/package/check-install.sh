@@ -52,6 +52,14 @@ LC_ALL=C sort "$expected" | diff -u - "$work/actual" || fail "installed files di
 for program in "$root"/bin/*; do
   [ -x "$program" ] || fail "not executable: $program"
 done
+# The installed command lists a card, reading the WMA title through the editor module it loads
+# from the package's library folder; until a WMA file needs that module, it loads neither TagLib
+# nor the shared C++ run-time library.
+cp -r "$(dirname "$0")/../data/demo" "$work/card"
+listing=$("$root/bin/cuiyu-order" list "$work/card") || fail "cuiyu-order list failed"
+grep -q $'鹧鸪.wma\t鹧鸪叫声\t林间' <<<"$listing" || fail "no WMA title in the listing: $listing"
+needed=$(readelf -d "$root/bin/cuiyu-order" | grep NEEDED)
+grep -Eq 'libtag|libstdc' <<<"$needed" && fail "cuiyu-order loads at start: $needed"
 for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
   size=$(basename "$(dirname "$(dirname "$icon")")")   # "48x48"
   file -b "$icon" | grep -q "PNG image data, ${size/x/ x }," || fail "$icon is not $size"

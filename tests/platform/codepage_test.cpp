@@ -70,6 +70,29 @@ TEST(CodePage, AsciiBytesReadAsThemselvesOnlyWhereTheCodePageSaysSo) {
 #endif
 }
 
+TEST(CodePage, LongFieldsDecodeWhole) {
+    // Longer than the pieces the conversion works in.
+    std::string gbk;
+    std::u16string text;
+    for (int i = 0; i < 150; ++i) {
+        gbk += "\xD6\xF1" + std::to_string(i % 10);
+        text += u"竹" + std::u16string(1, char16_t(u'0' + i % 10));
+    }
+    EXPECT_EQ(decodeCodePage(gbk, kCodePageGbk), text);
+    EXPECT_EQ(encodeCodePage(text, kCodePageGbk), gbk);
+}
+
+#ifndef _WIN32
+TEST(CodePage, AShiftStateNeverCarriesIntoTheNextText) {
+    // EBCDIC Simplified Chinese (code page 935) shifts into double bytes with SO (0x0E) and back
+    // with SI (0x0F): a text that ends shifted must not make the next one read as double bytes.
+    EXPECT_EQ(decodeCodePage("\x0E\x5B\xF0", 935), u"竹");
+    EXPECT_EQ(decodeCodePage("\xC1\xC2", 935), u"AB");
+    EXPECT_EQ(encodeCodePage(u"竹", 935), "\x0E\x5B\xF0\x0F");
+    EXPECT_EQ(encodeCodePage(u"A", 935), "\xC1");
+}
+#endif
+
 TEST(CodePage, SystemCodePageDefaultsToGbk) {
     // The test runner sets no CUIYU_ANSI_CODEPAGE.
     if (std::getenv("CUIYU_ANSI_CODEPAGE") == nullptr) {

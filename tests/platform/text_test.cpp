@@ -11,6 +11,21 @@ TEST(Text, Utf8RoundTripKeepsChineseAndAstralCharacters) {
     EXPECT_EQ(toUtf8(u"竹"), "\xE7\xAB\xB9");
 }
 
+TEST(Text, LongTextsConvertWhole) {
+    // Longer than a file name, in pieces of every length of UTF-8 sequence.
+    std::u16string text;
+    for (int i = 0; i < 100; ++i) {
+        text += u"a竹é😀";
+    }
+    const std::string bytes = toUtf8(text);
+    EXPECT_EQ(bytes.size(), 100u * (1 + 3 + 2 + 4));
+    EXPECT_EQ(fromUtf8(bytes), text);
+    EXPECT_EQ(pathFromBytes(bytes + "\xFF"), text + u"\xDCFF");
+    std::string out = "1\t";
+    appendUtf8(out, text);
+    EXPECT_EQ(out, "1\t" + bytes);
+}
+
 TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
     struct Case {
         std::string bytes;

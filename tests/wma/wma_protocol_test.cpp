@@ -118,6 +118,8 @@ HRESULT createScripted(cuiyu::FileSystem&, std::unique_ptr<IWMMetadataEditor>* e
 
 const WMModule scriptedModule{&createScripted};
 const WMModule moduleWithoutEntry{nullptr};
+// A module file that is not there (or not loadable).
+const WMModule unloadableModule{nullptr, [] { return WMCreateEditorProc{}; }};
 
 // Puts a module in place of the library for one test.
 class ModuleSwap {
@@ -328,30 +330,34 @@ TEST_F(WmaProtocol, AModuleWithoutTheEntryCreatesNoEditor) {
     EXPECT_EQ(tag.SaveToFile(path_), WMATAGLIBRARY_ERROR_COULDNOTCREATEMETADATAEDITOR);
 }
 
+// The library absent from the start, or its module file not loadable when first needed.
 TEST(WmaWithoutLibrary, LoadAndSaveChangeNothing) {
-    TempDir dir;
-    const auto copy = dir.copyFixture("wma/ffmpeg-chinese.wma");
-    const std::string before = cuiyu::test::readBytes(copy);
-    const std::u16string path = fromUtf8(copy.string());
-    const std::u16string missing = fromUtf8((dir.path() / "missing.wma").string());
+    for (const WMModule* module : {static_cast<const WMModule*>(nullptr), &unloadableModule}) {
+        SCOPED_TRACE(module ? "module file not loadable" : "no library");
+        TempDir dir;
+        const auto copy = dir.copyFixture("wma/ffmpeg-chinese.wma");
+        const std::string before = cuiyu::test::readBytes(copy);
+        const std::u16string path = fromUtf8(copy.string());
+        const std::u16string missing = fromUtf8((dir.path() / "missing.wma").string());
 
-    TWMATag tag;
-    ASSERT_EQ(
-        tag.LoadFromFile(fromUtf8(cuiyu::test::fixturePath("wma/mutagen-cover.wma").string())),
-        WMATAGLIBRARY_SUCCESS);
-    tag.SetTextFrameText(g_wszWMTitle, u"stamped");
-    const std::size_t held = tag.Frames.size();
+        TWMATag tag;
+        ASSERT_EQ(
+            tag.LoadFromFile(fromUtf8(cuiyu::test::fixturePath("wma/mutagen-cover.wma").string())),
+            WMATAGLIBRARY_SUCCESS);
+        tag.SetTextFrameText(g_wszWMTitle, u"stamped");
+        const std::size_t held = tag.Frames.size();
 
-    ModuleSwap absent(nullptr);
-    EXPECT_EQ(tag.LoadFromFile(path), WMATAGLIBRARY_ERROR_COULDNTLOADDLL);
-    EXPECT_EQ(tag.Frames.size(), held);
-    EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), u"stamped");
-    EXPECT_FALSE(tag.Loaded);
-    EXPECT_EQ(tag.SaveToFile(path), WMATAGLIBRARY_ERROR_COULDNTLOADDLL);
-    EXPECT_EQ(cuiyu::test::readBytes(copy), before);
-    EXPECT_EQ(tag.LoadFromFile(missing), WMATAGLIBRARY_ERROR_FILENOTFOUND);
-    EXPECT_EQ(tag.SaveToFile(missing), WMATAGLIBRARY_ERROR_FILENOTFOUND);
-    EXPECT_EQ(tag.Frames.size(), held);
+        ModuleSwap absent(module);
+        EXPECT_EQ(tag.LoadFromFile(path), WMATAGLIBRARY_ERROR_COULDNTLOADDLL);
+        EXPECT_EQ(tag.Frames.size(), held);
+        EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), u"stamped");
+        EXPECT_FALSE(tag.Loaded);
+        EXPECT_EQ(tag.SaveToFile(path), WMATAGLIBRARY_ERROR_COULDNTLOADDLL);
+        EXPECT_EQ(cuiyu::test::readBytes(copy), before);
+        EXPECT_EQ(tag.LoadFromFile(missing), WMATAGLIBRARY_ERROR_FILENOTFOUND);
+        EXPECT_EQ(tag.SaveToFile(missing), WMATAGLIBRARY_ERROR_FILENOTFOUND);
+        EXPECT_EQ(tag.Frames.size(), held);
+    }
 }
 
 }  // namespace

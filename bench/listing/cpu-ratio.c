@@ -1,0 +1,64 @@
+/* Runs two commands alternately, each run a process of its own with its output discarded, and
+   prints the median CPU time (user + system, from wait4) of each and their ratio. Alternating
+   runs share whatever else the machine is doing.
+   usage: cpu-ratio RUNS COMMAND_A... -- COMMAND_B...  */
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+static double run(char **argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, NULL, argv, environ) != 0) {
+    perror(argv[0]);
+    exit(2);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fprintf(stderr, "%s failed\n", argv[0]);
+    exit(2);
+  }
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+static int ascending(const void *a, const void *b) {
+  const double x = *(const double *)a, y = *(const double *)b;
+  return (x > y) - (x < y);
+}
+
+static double median(double *times, int n) {
+  qsort(times, (size_t)n, sizeof *times, ascending);
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+int main(int argc, char **argv) {
+  int split = 0;
+  for (int i = 2; i < argc; ++i)
+    if (strcmp(argv[i], "--") == 0) split = i;
+  const int runs = argc > 1 ? atoi(argv[1]) : 0;
+  if (runs < 1 || split < 3 || split == argc - 1) {
+    fprintf(stderr, "usage: %s RUNS COMMAND_A... -- COMMAND_B...\n", argv[0]);
+    return 2;
+  }
+  argv[split] = NULL;
+  char **a = argv + 2, **b = argv + split + 1;
+  double *ta = malloc(sizeof(double) * (size_t)runs), *tb = malloc(sizeof(double) * (size_t)runs);
+  for (int i = 0; i < 3; ++i) run(a), run(b); /* warm the caches */
+  for (int i = 0; i < runs; ++i) ta[i] = run(a), tb[i] = run(b);
+  const double ma = median(ta, runs), mb = median(tb, runs);
+  printf("%.2f %.2f %.2f\n", 1000 * ma, 1000 * mb, mb / ma);
+  free(ta);
+  free(tb);
+  return 0;
+}
