@@ -13,11 +13,14 @@ namespace {
 #ifndef _WIN32
 // The editor lives in a module file with TagLib and the C++ run-time library it needs; loading
 // them costs more than listing a card of a few hundred MP3s, so only a WMA file loads them. The
-// file is found through the program's run path (beside it in the build, in its own library
-// folder once installed).
+// file lies in the package's library folder, found from the program's own place; a test program
+// finds it through its run path.
 WMCreateEditorProc loadEditorModule() {
     static const WMCreateEditorProc entry = []() -> WMCreateEditorProc {
-        void* handle = ::dlopen(CUIYU_WMA_EDITOR_MODULE, RTLD_NOW | RTLD_LOCAL);
+        void* handle = ::dlopen(CUIYU_WMA_EDITOR_MODULE_FROM_PROGRAM, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            handle = ::dlopen(CUIYU_WMA_EDITOR_MODULE, RTLD_NOW | RTLD_LOCAL);
+        }
         if (!handle) {
             return nullptr;
         }
