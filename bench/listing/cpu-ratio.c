@@ -1,6 +1,7 @@
 /* Runs two commands alternately, each run a process of its own with its output discarded, and
-   prints the median CPU time (user + system, from wait4) of each and their ratio. Alternating
-   runs share whatever else the machine is doing.
+   prints the median CPU time (user + system, from wait4) of each and their ratio, then the same
+   for the least of each (the runs least disturbed by the rest of the machine). Alternating runs
+   share whatever else the machine is doing.
    usage: cpu-ratio RUNS COMMAND_A... -- COMMAND_B...  */
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,8 +57,9 @@ int main(int argc, char **argv) {
   double *ta = malloc(sizeof(double) * (size_t)runs), *tb = malloc(sizeof(double) * (size_t)runs);
   for (int i = 0; i < 3; ++i) run(a), run(b); /* warm the caches */
   for (int i = 0; i < runs; ++i) ta[i] = run(a), tb[i] = run(b);
-  const double ma = median(ta, runs), mb = median(tb, runs);
-  printf("%.2f %.2f %.2f\n", 1000 * ma, 1000 * mb, mb / ma);
+  const double ma = median(ta, runs), mb = median(tb, runs); /* sorts both */
+  printf("%.2f %.2f %.2f %.2f %.2f %.2f\n", 1000 * ma, 1000 * mb, mb / ma, 1000 * ta[0],
+         1000 * tb[0], tb[0] / ta[0]);
   free(ta);
   free(tb);
   return 0;

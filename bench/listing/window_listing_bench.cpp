@@ -5,6 +5,8 @@
 //   scripts/run-gui-test.sh xvfb build/gui/bench/listing/window_listing_bench CARD CUIYU_ORDER
 //   [RUNS]
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,27 +72,37 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     const double windowStart = cpuOf(RUSAGE_SELF);
+    const double windowThreadStart = cpuOf(RUSAGE_THREAD);
     for (int i = 0; i < runs; ++i) {
         form.Button2Click();
         form.waitForListing();
         QApplication::processEvents();  // the view lays out and paints the rows
     }
     const double window = (cpuOf(RUSAGE_SELF) - windowStart) / runs;
+    const double windowThread = (cpuOf(RUSAGE_THREAD) - windowThreadStart) / runs;
 
+    // Spawned, not forked: a fork's copy of this large process, and the exec that throws it
+    // away, would count as the command's time.
     const double cliStart = cpuOf(RUSAGE_CHILDREN);
     for (int i = 0; i < runs; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (freopen("/dev/null", "w", stdout) == nullptr) {
-                _exit(126);
-            }
-            execl(cli, cli, "list", argv[1], static_cast<char*>(nullptr));
-            _exit(127);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* const arguments[] = {const_cast<char*>(cli), const_cast<char*>("list"), argv[1],
+                                   nullptr};
+        pid_t child = 0;
+        if (posix_spawn(&child, cli, &actions, nullptr, arguments, environ) != 0) {
+            std::fprintf(stderr, "cannot start %s\n", cli);
+            return 2;
         }
+        posix_spawn_file_actions_destroy(&actions);
         waitpid(child, nullptr, 0);
     }
     const double command = (cpuOf(RUSAGE_CHILDREN) - cliStart) / runs;
-    std::printf("%d tracks: window listing %.2f ms, cuiyu-order list %.2f ms CPU per run: %.2fx\n",
-                form.ListView1->rowCount(), 1000 * window, 1000 * command, window / command);
+    std::printf(
+        "%d tracks: window listing %.2f ms (window thread %.2f ms), cuiyu-order list %.2f ms CPU "
+        "per run: %.2fx\n",
+        form.ListView1->rowCount(), 1000 * window, 1000 * windowThread, 1000 * command,
+        window / command);
     return 0;
 }
