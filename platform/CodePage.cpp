@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,25 +79,26 @@ bool decodesAsciiAsItself(IconvHandle& handle) {
 // Code pages whose every character stands alone, with no shift state carried from one to the
 // next: a conversion in them cannot leave the converter other than it found it. The rest
 // (ISO-2022, HZ, UTF-7, the EBCDIC double-byte pages, any we do not know) is reset before use.
+constexpr int kStatelessCodePages[] = {
+    874,    // Thai
+    932,    // Shift-JIS
+    936,    // GBK
+    949,    // Unified Hangul
+    950,    // Big5
+    1361,   // Johab
+    54936,  // GB18030
+    kCodePageUtf8,
+    20127,  // ASCII
+    437,    // DOS
+    850,    // DOS Latin 1
+    866,    // DOS Cyrillic
+};
+
 bool keepsNoShiftState(int codePage) {
-    switch (codePage) {
-        case 874:  // Thai
-        case 932:
-        case 936:
-        case 949:
-        case 950:  // Shift-JIS, GBK, UHC, Big5
-        case 1361:
-        case 54936:
-        case kCodePageUtf8:  // Johab, GB18030
-        case 20127:
-        case 437:
-        case 850:
-        case 866:  // ASCII, DOS
-            return true;
-        default:
-            return (codePage >= 1250 && codePage <= 1258) ||
-                   (codePage >= 28591 && codePage <= 28605);
-    }
+    return std::find(std::begin(kStatelessCodePages), std::end(kStatelessCodePages), codePage) !=
+               std::end(kStatelessCodePages) ||
+           (codePage >= 1250 && codePage <= 1258) ||  // Windows
+           (codePage >= 28591 && codePage <= 28605);  // ISO 8859
 }
 
 // One converter per direction and code page for the thread's whole life: opening one costs

@@ -35,8 +35,7 @@ inline constexpr char16_t g_wszWMPicture[] = u"WM/Picture";
 
 // The metadata editor's module, taken once at start; null when the library is absent, and then
 // (as when its file cannot be loaded on first use) every load and save answers
-// WMATAGLIBRARY_ERROR_COULDNTLOADDLL. Tests put null or a
-// module of their own here.
+// WMATAGLIBRARY_ERROR_COULDNTLOADDLL. Tests put null or a module of their own here.
 extern const WMModule* DllHandleWMVCORE;
 
 // A growable byte buffer with a read/write position, as a frame's value store.
