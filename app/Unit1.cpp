@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -576,6 +577,7 @@ void TForm1::listingEnded() {
     }
     ProgressBar1->setRange(0, progressMaximum_);
     ProgressBar1->setValue(0);
+    endBusyAnimation();
     releaseCommandsAfterSave();
     if (const auto& recovery = listingRunner_->recoveryReport()) {
         if (listingRunner_->recovered()) {
@@ -594,6 +596,18 @@ void TForm1::listingEnded() {
     showList();
     if (auto then = std::exchange(afterListing_, nullptr)) {
         then();
+    }
+}
+
+void TForm1::endBusyAnimation() {
+    // The style's busy bar animation, a child of the bar, is never stopped by the style sheet's
+    // drawing once the bar has a range again: it would repaint the bar (and, through the web
+    // view's compositing, the whole window) on every animation frame for as long as the window
+    // stays open. The style forgets an animation when it is destroyed, and the next busy bar
+    // starts a new one.
+    for (auto* animation :
+         ProgressBar1->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
+        animation->deleteLater();
     }
 }
 

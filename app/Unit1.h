@@ -196,6 +196,8 @@ class TForm1 : public QWidget {
     // The recovery the user asked for, set up to run before the listing; nullptr for none.
     std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
     void listingEnded();
+    // Ends the progress bar's busy animation once it shows a range again.
+    void endBusyAnimation();
     void connectHandlers();
     void addShortcuts();
     // The controls Tab visits, in order.

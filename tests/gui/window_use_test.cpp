@@ -103,6 +103,19 @@ QImage picture(QWidget* widget) {
     return widget->grab().toImage();
 }
 
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 }  // namespace
 
 class WindowUseTest : public QObject {
@@ -450,6 +463,12 @@ class WindowUseTest : public QObject {
         QVERIFY(form_->ListView1->isEnabled());
         QVERIFY(form_->BitBtn1->isEnabled());
         QVERIFY(form_->Button6->isEnabled());
+        // The busy bar's animation ended with the listing: once the bar shows the track count,
+        // the idle window repaints it no more (the animation would, many times a second).
+        QTest::qWait(100);
+        PaintCounter barPaints(form_->ProgressBar1);
+        QTest::qWait(500);
+        QVERIFY2(barPaints.count <= 1, qPrintable(QString::number(barPaints.count)));
     }
 
     void aRecoveryLeavesTheWindowRunning() {
