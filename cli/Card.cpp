@@ -14,16 +14,14 @@
 namespace cuiyu::cli {
 
 void appendTsvField(std::string& out, std::u16string_view text) {
+    // TAB, LF and CR are the same code in UTF-16 and UTF-8.
+    const auto breaksTheTable = [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; };
     const std::size_t start = out.size();
     appendUtf8(out, text);
-    const auto breaksTheTable = [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; };
-    if (std::none_of(text.begin(), text.end(), breaksTheTable)) {
-        return;
-    }
-    for (std::size_t i = start; i < out.size(); ++i) {
-        if (out[i] == '\t' || out[i] == '\n' || out[i] == '\r') {
-            out[i] = ' ';
-        }
+    // Most fields hold none: their few UTF-16 units are looked at rather than all the bytes.
+    if (std::any_of(text.begin(), text.end(), breaksTheTable)) {
+        std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), breaksTheTable,
+                        ' ');
     }
 }
 
