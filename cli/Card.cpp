@@ -60,38 +60,91 @@ TrackList listTracks(const std::u16string& root) {
     return list;
 }
 
-void printListing(const TrackList& tracks, bool json, std::ostream& out) {
-    if (json) {
-        auto array = nlohmann::ordered_json::array();
-        for (const auto& row : tracks.rows()) {
-            array.push_back({{"file", toUtf8(row.caption)},
-                             {"title", toUtf8(row.title)},
-                             {"artist", toUtf8(row.artist)}});
+namespace {
+
+// Prints rows as they come, so that a listing holds none of them: TAB-separated lines written in
+// large pieces (a stream insertion per field costs more than reading a tag), or one JSON array
+// written an object at a time.
+class ListingPrinter final : public ListingSink {
+  public:
+    ListingPrinter(bool json, std::ostream& out) : json_(json), out_(out) {
+        table_.reserve(kPiece + 1024);
+        if (json_) {
+            table_ += '[';
         }
-        out << array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        return;
     }
-    // Written in large pieces: a stream insertion per field costs more than the listing's
-    // reading of a tag.
-    constexpr std::size_t kPiece = 64 * 1024;
-    std::string table;
-    table.reserve(kPiece + 1024);
-    std::size_t position = 0;
-    char number[24];
-    for (const auto& row : tracks.rows()) {
-        const auto written = std::to_chars(number, number + sizeof number, ++position);
-        table.append(number, written.ptr);
+    ListingPrinter(const ListingPrinter&) = delete;
+    ListingPrinter& operator=(const ListingPrinter&) = delete;
+
+    void addRow(TrackRow row) override { print(row); }
+
+    void print(const TrackRow& row) {
+        ++position_;
+        if (json_) {
+            appendJson(row);
+        } else {
+            appendTsv(row);
+        }
+        if (table_.size() >= kPiece) {
+            write();
+        }
+    }
+
+    void finish() {
+        table_ += json_ ? "]\n" : "";
+        write();
+    }
+
+  private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void appendTsv(const TrackRow& row) {
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, position_);
+        table_.append(number, written.ptr);
         for (const std::u16string* field : {&row.caption, &row.title, &row.artist}) {
-            table += '\t';
-            appendTsvField(table, *field);
+            table_ += '\t';
+            appendTsvField(table_, *field);
         }
-        table += '\n';
-        if (table.size() >= kPiece) {
-            out.write(table.data(), static_cast<std::streamsize>(table.size()));
-            table.clear();
-        }
+        table_ += '\n';
     }
-    out.write(table.data(), static_cast<std::streamsize>(table.size()));
+
+    void appendJson(const TrackRow& row) {
+        if (position_ > 1) {
+            table_ += ',';
+        }
+        const nlohmann::ordered_json object = {{"file", toUtf8(row.caption)},
+                                               {"title", toUtf8(row.title)},
+                                               {"artist", toUtf8(row.artist)}};
+        table_ += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+    void write() {
+        out_.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+        table_.clear();
+    }
+
+    const bool json_;
+    std::ostream& out_;
+    std::string table_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+void printTracks(const std::u16string& root, bool json, std::ostream& out) {
+    ListingPrinter printer(json, out);
+    OwnTagReader tags;
+    filelists(root, printer, tags);
+    printer.finish();
+}
+
+void printListing(const TrackList& tracks, bool json, std::ostream& out) {
+    ListingPrinter printer(json, out);
+    for (const auto& row : tracks.rows()) {
+        printer.print(row);
+    }
+    printer.finish();
 }
 
 void printError(std::string_view command, std::u16string_view message, Console& console) {

@@ -31,6 +31,8 @@ void appendTsvField(std::string& out, std::u16string_view text);
 // One line per row: position (from 1), file name, title, artist, TAB-separated; or one JSON
 // array of objects with the keys file, title and artist.
 void printListing(const TrackList& tracks, bool json, std::ostream& out);
+// The root's fresh listing printed so, each row as soon as it is read.
+void printTracks(const std::u16string& root, bool json, std::ostream& out);
 
 // "cuiyu-order COMMAND: " before a message of the core.
 void printError(std::string_view command, std::u16string_view message, Console& console);

@@ -22,7 +22,7 @@ int listCommand(const std::string& folder, bool json, Console& console) {
     if (!root || !noUnfinishedSave("list", *root, folder, console)) {
         return kExitFailure;
     }
-    printListing(listTracks(*root), json, console.out);
+    printTracks(*root, json, console.out);
     return kExitOk;
 }
 

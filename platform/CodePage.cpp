@@ -52,6 +52,7 @@ struct Converter {
     // Decoding reads bytes below 0x80 as themselves: true for nearly every code page, and
     // checked, since a few (UTF-7, HZ, EBCDIC) do not.
     bool asciiAsItself = false;
+    bool stateless = false;  // no use can leave a shift state behind
 };
 
 bool decodesAsciiAsItself(IconvHandle& handle) {
@@ -108,7 +109,7 @@ Converter& converter(int codePage, Direction direction) {
     thread_local std::vector<Converter> converters;
     for (Converter& c : converters) {
         if (c.codePage == codePage && c.direction == direction) {
-            if (c.handle->valid() && !keepsNoShiftState(codePage)) {
+            if (c.handle->valid() && !c.stateless) {
                 iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);
             }
             return c;
@@ -117,7 +118,8 @@ Converter& converter(int codePage, Direction direction) {
     const std::string name = iconvNameOfCodePage(codePage);
     Converter c{codePage, direction,
                 direction == Direction::Encode ? std::make_unique<IconvHandle>(name, "UTF-16LE")
-                                               : std::make_unique<IconvHandle>(kWideName, name)};
+                                               : std::make_unique<IconvHandle>(kWideName, name),
+                false, keepsNoShiftState(codePage)};
     if (direction == Direction::Decode && c.handle->valid()) {
         c.asciiAsItself = decodesAsciiAsItself(*c.handle);
         iconv(c.handle->get(), nullptr, nullptr, nullptr, nullptr);

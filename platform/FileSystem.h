@@ -68,6 +68,18 @@ class FileStream {
     bool readExact(void* buffer, std::size_t count) { return read(buffer, count) == count; }
 };
 
+// A folder held open while the object lives, whose files are then opened by their names alone:
+// the system looks up one name rather than walking the whole path again (a listing opens every
+// track of the card's root).
+class OpenFolder {
+  public:
+    virtual ~OpenFolder() = default;
+    // Opens the file named `name` directly inside the folder, as openFile(folder + name,
+    // OpenMode::Read) does; nullptr when it cannot. A folder or pipe put in the file's place since
+    // the folder was listed may open and then fail at its first read.
+    virtual std::unique_ptr<FileStream> openForReading(const std::u16string& name) = 0;
+};
+
 // An exclusive advisory lock, held while the object lives (see FileSystem::lockExclusive).
 class FileLock {
   public:
@@ -115,6 +127,10 @@ class FileSystem {
     // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
     // a read-only file, as deleteFile does.
     virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
+    // `folder` ends with the path separator, as a device root does, or is empty for the current
+    // working folder. nullptr when the folder cannot be opened. Where the platform opens no file
+    // by a folder's handle: each open goes through openFile with the joined path.
+    virtual std::unique_ptr<OpenFolder> openFolder(const std::u16string& folder);
 
     // Takes an exclusive advisory lock named by the folder or file at `path`, held while the
     // returned object lives, without waiting. nullptr when another holder has it (another process,

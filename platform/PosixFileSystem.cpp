@@ -342,6 +342,35 @@ class FolderReader {
     bool fatVolume_ = false;
 };
 
+// Files opened relative to the folder's own handle: the kernel looks up the one name.
+class PosixOpenFolder final : public OpenFolder {
+  public:
+    explicit PosixOpenFolder(int fd) : fd_(fd) {}
+    ~PosixOpenFolder() override { ::close(fd_); }
+    PosixOpenFolder(const PosixOpenFolder&) = delete;
+    PosixOpenFolder& operator=(const PosixOpenFolder&) = delete;
+
+    std::unique_ptr<FileStream> openForReading(const std::u16string& name) override {
+        const int fd = ::openat(fd_, pathToBytes(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fail();
+            return nullptr;
+        }
+        // The size from the end's offset, which costs the kernel less than a full stat; the
+        // entry was listed as a file, and anything else in its place fails at the first read.
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size < 0) {
+            fail();
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixFileStream>(fd, size);
+    }
+
+  private:
+    int fd_;
+};
+
 // flock: per open file, so two locks of one process exclude each other too, and the kernel drops
 // it when the process dies.
 class PosixFileLock final : public FileLock {
@@ -579,6 +608,16 @@ class PosixFileSystem final : public FileSystem {
             return nullptr;
         }
         return std::make_unique<PosixFileStream>(fd, st.st_size);
+    }
+
+    std::unique_ptr<OpenFolder> openFolder(const std::u16string& folder) override {
+        const int fd = ::open(folder.empty() ? "." : nativePath(folder).c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            fail();
+            return nullptr;
+        }
+        return std::make_unique<PosixOpenFolder>(fd);
     }
 
     std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override {

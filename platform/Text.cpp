@@ -104,9 +104,26 @@ std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
     const auto invalid = [&](unsigned char byte) {
         *end++ = escapeBytes ? static_cast<char16_t>(kEscapeBase + byte) : u'\uFFFD';
     };
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
     while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const unsigned char b0 = in[i];
+        // ASCII and three-byte sequences (every Chinese character) first: nearly every name.
+        if (b0 < 0x80) {
+            *end++ = b0;
+            ++i;
+            continue;
+        }
+        if ((b0 & 0xF0) == 0xE0 && i + 2 < bytes.size() && (in[i + 1] & 0xC0) == 0x80 &&
+            (in[i + 2] & 0xC0) == 0x80) {
+            const auto cp = static_cast<char32_t>(((b0 & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) |
+                                                  (in[i + 2] & 0x3F));
+            if (cp >= 0x800 && !isSurrogate(cp)) {
+                *end++ = static_cast<char16_t>(cp);
+                i += 3;
+                continue;
+            }
+        }
         int extra = 0;
         char32_t cp = 0;
         char32_t min = 0;
@@ -237,16 +254,17 @@ std::size_t completeUtf8Length(std::string_view bytes) {
 }
 
 void appendUtf16(std::u16string& out, std::u32string_view codePoints) {
-    // Through a buffer, so that the string grows by what is written: a short text stays in the
-    // string's own small room.
-    constexpr std::size_t kChunk = 64;
-    char16_t units[2 * kChunk];
-    for (std::size_t i = 0; i < codePoints.size(); i += kChunk) {
-        char16_t* end = units;
-        for (const char32_t codePoint : codePoints.substr(i, kChunk)) {
-            end = putUtf16(end, codePoint);
-        }
-        out.append(units, end);
+    // Counted first, so that the string grows by exactly what is written: a short text stays in
+    // the string's own small room, a longer one gets one allocation.
+    std::size_t units = codePoints.size();
+    for (const char32_t codePoint : codePoints) {
+        units += codePoint > 0xFFFF ? 1 : 0;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + units);
+    char16_t* end = out.data() + start;
+    for (const char32_t codePoint : codePoints) {
+        end = putUtf16(end, codePoint);
     }
 }
 

@@ -28,6 +28,13 @@ class TrackTagReader {
     virtual ~TrackTagReader() = default;
     // Title and Artist of the ID3v1 tag after loading `path`; empty texts when it has none.
     virtual TrackTags readMp3(const std::u16string& path) = 0;
+    // readMp3 for the file `name` of a folder the listing holds open; `path` is its whole path.
+    virtual TrackTags readMp3In(OpenFolder& folder, const std::u16string& name,
+                                const std::u16string& path) {
+        (void)folder;
+        (void)name;
+        return readMp3(path);
+    }
     // The "Title" and "Author" attributes after loading `path`; empty texts when missing.
     virtual TrackTags readWma(const std::u16string& path) = 0;
 };
@@ -40,6 +47,8 @@ class SharedTagReader final : public TrackTagReader {
     SharedTagReader(id3v1::TID3v1Tag& id3v1Tag, wma::TWMATag& wmaTag,
                     FileSystem& fs = nativeFileSystem());
     TrackTags readMp3(const std::u16string& path) override;
+    TrackTags readMp3In(OpenFolder& folder, const std::u16string& name,
+                        const std::u16string& path) override;
     TrackTags readWma(const std::u16string& path) override;
 
   private:
@@ -57,6 +66,8 @@ class OwnTagReader final : public TrackTagReader {
     OwnTagReader(const OwnTagReader&) = delete;
     OwnTagReader& operator=(const OwnTagReader&) = delete;
     TrackTags readMp3(const std::u16string& path) override;
+    TrackTags readMp3In(OpenFolder& folder, const std::u16string& name,
+                        const std::u16string& path) override;
     TrackTags readWma(const std::u16string& path) override;
 
   private:

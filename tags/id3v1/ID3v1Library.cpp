@@ -317,8 +317,19 @@ void TID3v1Tag::Clear() {
 
 int TID3v1Tag::LoadFromFile(const std::u16string& FileName, FileSystem& fs) {
     Clear();
-    const std::unique_ptr<FileStream> file = fs.openFile(FileName, OpenMode::Read);
-    if (!file) {
+    return loadFromOpenedFile(fs.openFile(FileName, OpenMode::Read).get(), FileName, fs);
+}
+
+int TID3v1Tag::LoadFromFile(OpenFolder& Folder, const std::u16string& Name,
+                            const std::u16string& FileName, FileSystem& fs) {
+    Clear();
+    return loadFromOpenedFile(Folder.openForReading(Name).get(), FileName, fs);
+}
+
+// `file`: the file opened for reading, or nullptr when it could not be.
+int TID3v1Tag::loadFromOpenedFile(FileStream* file, const std::u16string& FileName,
+                                  FileSystem& fs) {
+    if (file == nullptr) {
         // Asked only now: a listing opens every track, and the question costs a call each.
         return fs.fileExists(FileName) ? ID3V1LIBRARY_ERROR : ID3V1LIBRARY_ERROR_OPENING_FILE;
     }

@@ -103,6 +103,11 @@ class TID3v1Tag {
     // album of the block replaces the tag's when it contains it. Never changes the file.
     int LoadFromFile(const std::u16string& FileName,
                      cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
+    // LoadFromFile for the file `Name` of a folder held open (a listing's tracks); FileName is its
+    // whole path.
+    int LoadFromFile(cuiyu::OpenFolder& Folder, const std::u16string& Name,
+                     const std::u16string& FileName,
+                     cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
     // Parses 128 bytes read from the stream's current position.
     int LoadFromStream(cuiyu::FileStream& TagStream);
 
@@ -132,6 +137,8 @@ class TID3v1Tag {
     void SetLyrics(const std::u16string& Text);
 
   private:
+    int loadFromOpenedFile(cuiyu::FileStream* file, const std::u16string& FileName,
+                           cuiyu::FileSystem& fs);
     enum class LyricsBlockRead { FieldsRead, NoBlock, Failed };
     LyricsBlockRead readLyricsBlock(cuiyu::FileStream& stream);
     // The whole block, or nothing when a size does not fit its digits.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -221,6 +222,39 @@ TEST(ID3v1Read, NothingOfAnEarlierFileSurvives) {
     EXPECT_EQ(tag.Title, u"");
     EXPECT_EQ(tag.Artist, u"");
     EXPECT_EQ(tag.Track, 0);
+}
+
+// A listing reads each track through the folder it holds open: the same fields, errors and
+// file name as a load by the whole path.
+TEST(ID3v1Read, AFileOfAnOpenFolderLoadsAsByItsPath) {
+    TempDir dir;
+    writeBytes(dir.file("tagged.mp3"),
+               std::string(200, 'x') +
+                   Record{"Song", "Bird", "Album", "2020", v11Comment("c", 5), 24}.bytes());
+    writeBytes(dir.file("plain.mp3"), std::string(500, 'x'));
+    cuiyu::FileSystem& files = cuiyu::nativeFileSystem();
+    const auto folder = files.openFolder(dir.root());
+    ASSERT_TRUE(folder);
+    TID3v1Tag byPath;
+    TID3v1Tag inFolder;
+    const auto load = [&](const std::string& name) {
+        const int expected = byPath.LoadFromFile(u16(dir.file(name)));
+        EXPECT_EQ(inFolder.LoadFromFile(*folder, cuiyu::fromUtf8(name), u16(dir.file(name))),
+                  expected)
+            << name;
+        EXPECT_EQ(std::tie(inFolder.Loaded, inFolder.FileName, inFolder.Title, inFolder.Artist,
+                           inFolder.Album, inFolder.Year, inFolder.Genre, inFolder.Track),
+                  std::tie(byPath.Loaded, byPath.FileName, byPath.Title, byPath.Artist,
+                           byPath.Album, byPath.Year, byPath.Genre, byPath.Track))
+            << name;
+        return expected;
+    };
+    EXPECT_EQ(load("tagged.mp3"), ID3V1LIBRARY_SUCCESS);
+    EXPECT_EQ(inFolder.Title, u"Song");
+    EXPECT_EQ(inFolder.FileName, u16(dir.file("tagged.mp3")));
+    EXPECT_EQ(load("plain.mp3"), ID3V1LIBRARY_ERROR);
+    EXPECT_EQ(inFolder.Title, u"");
+    EXPECT_EQ(load("missing.mp3"), ID3V1LIBRARY_ERROR_OPENING_FILE);
 }
 
 TEST(ID3v1Genres, Conversions) {

@@ -201,6 +201,38 @@ TEST_F(NativeFileSystem, OpenModesNeverDestroyWhatTheyShouldNot) {
     EXPECT_EQ(readBytes(dir.file("there")), "");
 }
 
+TEST_F(NativeFileSystem, FilesOfAnOpenFolderAreOpenedByTheirNames) {
+    fs::create_directory(dir.file("card"));
+    writeBytes(dir.file("card") / "竹鸡.mp3", "0123456789");
+    writeBytes(dir.file("card") / "\xD6\xF1.mp3", "GBK");  // a name that is no UTF-8
+    fs::create_directory(dir.file("card") / "sub");
+    const auto folder = files.openFolder(path("card") + u"/");
+    ASSERT_TRUE(folder);
+
+    auto file = folder->openForReading(u"竹鸡.mp3");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 10);
+    ASSERT_TRUE(file->seek(-3, SeekOrigin::End));
+    char buffer[8] = {};
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_FALSE(file->write("x", 1));  // opened for reading only
+    EXPECT_EQ(readBytes(dir.file("card") / "竹鸡.mp3"), "0123456789");
+
+    file = folder->openForReading(pathFromBytes("\xD6\xF1.mp3"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 3u);
+
+    EXPECT_EQ(folder->openForReading(u"missing.mp3"), nullptr);
+    EXPECT_EQ(files.lastError(), ENOENT);
+    // A folder in a file's place gives nothing to read.
+    file = folder->openForReading(u"sub");
+    EXPECT_TRUE(file == nullptr || file->read(buffer, sizeof buffer) == 0u);
+
+    EXPECT_EQ(files.openFolder(path("missing") + u"/"), nullptr);
+    EXPECT_EQ(files.lastError(), ENOENT);
+}
+
 // Root may open any file for writing; the read-only attribute must hold all the same.
 TEST_F(NativeFileSystem, ReadOnlyFileIsOpenedOnlyForReading) {
     writeBytes(dir.file("locked.mp3"), "keep");

@@ -38,6 +38,10 @@ TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
         {"\xE7\xAB", u"\uFFFD\uFFFD"},            // cut-off sequence
         {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong '/'
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate spelt in UTF-8
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},  // overlong '/' in three bytes
+        {"\xE7"
+         "A\xB9",
+         u"\uFFFDA\uFFFD"},  // a three-byte lead before no continuation
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fromUtf8(c.bytes), c.text) << c.bytes;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
@@ -56,6 +58,41 @@ TEST(Filelists, EachExtensionTestMakesItsOwnRowAnywhereInTheName) {
                               {"wma", u"/media/card/d.WMA"},
                               {"mp3", u"/media/card/x.wav.mp3"},
                           }));
+}
+
+// A sink gets the count of names first, then each row before the next track is read.
+TEST(Filelists, ASinkGetsEachRowAsSoonAsItIsMade) {
+    ListedFileSystem files;
+    files.names = std::vector<std::u16string>{u"b.mp3", u"notes.txt", u"a.wav.mp3", u"c.wma"};
+    FakeTagReader tags;
+    tags.mp3[u"/media/card/b.mp3"] = {u"标题", u"某人"};
+    struct Recorder final : ListingSink {
+        explicit Recorder(const FakeTagReader& tags) : tags(tags) {}
+        void expectNames(std::size_t count) override {
+            events.push_back("names " + std::to_string(count));
+        }
+        void addRow(TrackRow row) override {
+            events.push_back("row after " + std::to_string(tags.reads.size()) + " reads");
+            rows.push_back(std::move(row));
+        }
+        const FakeTagReader& tags;
+        std::vector<std::string> events;
+        std::vector<TrackRow> rows;
+    } sink(tags);
+
+    const auto result = filelists(kRoot, sink, tags, files);
+
+    EXPECT_EQ(result.rows, 4);
+    EXPECT_EQ(sink.events,
+              (std::vector<std::string>{"names 4", "row after 1 reads", "row after 2 reads",
+                                        "row after 2 reads", "row after 3 reads"}));
+    const std::vector<TrackRow> expected{
+        {u"b.mp3", u"标题", u"某人"},
+        {u"a.wav.mp3", u"", u""},
+        {u"a.wav.mp3", u"", u""},
+        {u"c.wma", u"", u""},
+    };
+    EXPECT_EQ(sink.rows, expected);
 }
 
 // The window keeps its track count when the search found no entry at all; the result tells it.

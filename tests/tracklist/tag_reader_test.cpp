@@ -70,6 +70,25 @@ TEST_F(SharedTagReaderTest, OwnReaderReadsLikeTheSharedOne) {
     EXPECT_EQ(own.readMp3(dir.root() + u"02毛鸡.mp3").title, u"毛鸡求偶");
     EXPECT_EQ(own.readWma(dir.root() + u"鹧鸪.wma").artist, u"林间");
     EXPECT_EQ(own.readWma(dir.root() + u"无标题.wma").title, u"");
+
+    // Through the open folder the listing holds, and a file without a tag after one with a tag.
+    SharedTagReader shared(ID3v1Tag, WMATag);
+    const auto folder = nativeFileSystem().openFolder(dir.root());
+    ASSERT_TRUE(folder);
+    for (TrackTagReader* reader :
+         {static_cast<TrackTagReader*>(&own), static_cast<TrackTagReader*>(&shared)}) {
+        const TrackTags tagged =
+            reader->readMp3In(*folder, u"02毛鸡.mp3", dir.root() + u"02毛鸡.mp3");
+        EXPECT_EQ(tagged.title, u"毛鸡求偶");
+        EXPECT_EQ(tagged.artist, u"山野录音");
+        if (reader == &shared) {
+            EXPECT_EQ(ID3v1Tag.Title, u"毛鸡求偶");  // the window's object keeps what it read
+        }
+        const TrackTags plain =
+            reader->readMp3In(*folder, u"野鸡-清晨.mp3", dir.root() + u"野鸡-清晨.mp3");
+        EXPECT_EQ(plain.title, u"");
+        EXPECT_EQ(plain.artist, u"");
+    }
 }
 
 }  // namespace

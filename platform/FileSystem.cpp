@@ -1,0 +1,30 @@
+#include "platform/FileSystem.h"
+
+namespace cuiyu {
+
+namespace {
+
+// Each file opened by its whole path.
+class JoinedPathFolder final : public OpenFolder {
+  public:
+    JoinedPathFolder(FileSystem& fs, const std::u16string& folder) : fs_(fs), path_(folder) {}
+
+    std::unique_ptr<FileStream> openForReading(const std::u16string& name) override {
+        path_.resize(folderLength_);
+        path_ += name;
+        return fs_.openFile(path_, OpenMode::Read);
+    }
+
+  private:
+    FileSystem& fs_;
+    std::u16string path_;  // the folder, then the last name opened
+    const std::size_t folderLength_ = path_.size();
+};
+
+}  // namespace
+
+std::unique_ptr<OpenFolder> FileSystem::openFolder(const std::u16string& folder) {
+    return std::make_unique<JoinedPathFolder>(*this, folder);
+}
+
+}  // namespace cuiyu
