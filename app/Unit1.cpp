@@ -71,6 +71,10 @@ QString qText(const std::u16string& text) {
 // A text for the user's eyes: the bytes of a name that is no UTF-8 show as replacement characters
 // (the model keeps them, so that the file can still be renamed or deleted).
 QString qDisplay(const std::u16string& text) {
+    // Straight across for nearly every text: a listing shows three for every track.
+    if (cuiyu::displaysAsItIs(text)) {
+        return QString::fromStdU16String(text);
+    }
     return QString::fromStdU16String(cuiyu::displayText(text));
 }
 

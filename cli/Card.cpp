@@ -96,7 +96,8 @@ class ListingPrinter final : public ListingSink {
     }
 
   private:
-    static constexpr std::size_t kPiece = 64 * 1024;
+    // Large enough that a write costs little per row, small enough that its pages are few.
+    static constexpr std::size_t kPiece = 16 * 1024;
 
     void appendTsv(const TrackRow& row) {
         char number[24];

@@ -351,7 +351,8 @@ class PosixOpenFolder final : public OpenFolder {
     PosixOpenFolder& operator=(const PosixOpenFolder&) = delete;
 
     std::unique_ptr<FileStream> openForReading(const std::u16string& name) override {
-        const int fd = ::openat(fd_, pathToBytes(name).c_str(), O_RDONLY | O_CLOEXEC);
+        assignPathBytes(nameBytes_, name);
+        const int fd = ::openat(fd_, nameBytes_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             fail();
             return nullptr;
@@ -369,6 +370,7 @@ class PosixOpenFolder final : public OpenFolder {
 
   private:
     int fd_;
+    std::string nameBytes_;  // the last name opened, as the system spells it
 };
 
 // flock: per open file, so two locks of one process exclude each other too, and the kernel drops

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -186,7 +188,19 @@ std::string pathToBytes(std::u16string_view path) {
     return encodeUtf8(path, true);
 }
 
+void assignPathBytes(std::string& out, std::u16string_view path) {
+    out.clear();
+    appendEncodedUtf8(out, path, true);
+}
+
+bool displaysAsItIs(std::u16string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char16_t unit) { return isSurrogate(unit); });
+}
+
 std::u16string displayText(std::u16string_view text) {
+    if (displaysAsItIs(text)) {
+        return std::u16string(text);
+    }
     return fromUtf8(toUtf8(text));
 }
 

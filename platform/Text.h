@@ -19,8 +19,13 @@ std::u16string fromUtf8(std::string_view bytes);
 // renamed and deleted. Other unpaired surrogates go out as U+FFFD.
 std::u16string pathFromBytes(std::string_view bytes);
 std::string pathToBytes(std::u16string_view path);
+// pathToBytes's bytes in place of `out`'s, in its room: a caller that spells many names keeps one.
+void assignPathBytes(std::string& out, std::u16string_view path);
 // A text for the user's eyes: every unpaired surrogate (the carried bytes above) as U+FFFD.
 std::u16string displayText(std::u16string_view text);
+// Whether displayText gives the text back as it is; true at least for every text without
+// surrogates, which is nearly every text.
+bool displaysAsItIs(std::u16string_view text);
 // Every byte becomes the character of the same code (ISO 8859-1).
 std::u16string fromLatin1(std::string_view bytes);
 // Appends the characters, each above U+FFFF as a surrogate pair.

@@ -13,6 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "app/Dialogs.h"
 #include "app/ListView.h"
@@ -29,6 +34,37 @@ double cpuOf(int who) {
     rusage usage{};
     getrusage(who, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of this process's live threads, summed by thread name (the listing's workers end
+// with their listings and are not among them).
+std::map<std::string, double> cpuByThreadName() {
+    std::map<std::string, double> byName;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0;
+        double stime = 0;
+        // After the name: state, then fields 4 to 13, then utime and stime.
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) {
+                utime = std::stod(field);
+            } else if (i == 15) {
+                stime = std::stod(field);
+            }
+        }
+        byName[line.substr(open + 1, close - open - 1)] += (utime + stime) / tick;
+    }
+    return byName;
 }
 
 // Nothing is asked: the card holds no unfinished save.
@@ -71,6 +107,7 @@ int main(int argc, char** argv) {
     form.waitForListing();
     QApplication::processEvents();
 
+    const auto threadsStart = cpuByThreadName();
     const double windowStart = cpuOf(RUSAGE_SELF);
     const double windowThreadStart = cpuOf(RUSAGE_THREAD);
     for (int i = 0; i < runs; ++i) {
@@ -80,6 +117,19 @@ int main(int argc, char** argv) {
     }
     const double window = (cpuOf(RUSAGE_SELF) - windowStart) / runs;
     const double windowThread = (cpuOf(RUSAGE_THREAD) - windowThreadStart) / runs;
+    // Where the window's time went, in clock ticks' grain: the threads that live on, and the
+    // rest, which is the listing's workers.
+    double live = 0;
+    std::string shares;
+    for (const auto& [name, end] : cpuByThreadName()) {
+        const auto start = threadsStart.find(name);
+        const double spent = (end - (start == threadsStart.end() ? 0 : start->second)) / runs;
+        live += spent;
+        if (spent >= 0.0001) {
+            shares += "  " + name + " " + std::to_string(1000 * spent).substr(0, 5) + " ms\n";
+        }
+    }
+    shares += "  listing workers " + std::to_string(1000 * (window - live)).substr(0, 5) + " ms\n";
 
     // Spawned, not forked: a fork's copy of this large process, and the exec that throws it
     // away, would count as the command's time.
@@ -104,5 +154,6 @@ int main(int argc, char** argv) {
         "per run: %.2fx\n",
         form.ListView1->rowCount(), 1000 * window, 1000 * windowThread, 1000 * command,
         window / command);
+    std::printf("the window's listing by thread:\n%s", shares.c_str());
     return 0;
 }

@@ -87,6 +87,8 @@ TEST(Text, PathBytesThatAreNoUtf8AreCarriedAsUnpairedSurrogates) {
 TEST(Text, DisplayTextShowsCarriedBytesAsReplacementCharacters) {
     EXPECT_EQ(displayText(u"\xDCD6\xDCF1.mp3"), u"\uFFFD\uFFFD.mp3");
     EXPECT_EQ(displayText(u"竹鸡 😀"), u"竹鸡 😀");
+    EXPECT_TRUE(displaysAsItIs(u"竹鸡.mp3"));
+    EXPECT_FALSE(displaysAsItIs(u"\xDCD6.mp3"));
 }
 
 TEST(Text, AsciiLowerTouchesOnlyLatinCapitals) {
