@@ -464,6 +464,10 @@ void TForm1::showList() {
     const auto& rows = list_.rows();
     ListView1->clearSelection();
     ListView1->setRowCount(static_cast<int>(rows.size()));
+    // The cells are filled with the model's signals held and the view told once at the end: a
+    // change signal for each of a listing's cells costs more than the cell itself.
+    QAbstractItemModel* model = ListView1->model();
+    const bool signalsWereBlocked = model->blockSignals(true);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i);
         auto* caption = new QTableWidgetItem(qDisplay(rows[i].caption));
@@ -477,6 +481,11 @@ void TForm1::showList() {
                            Qt::ItemIsDropEnabled);
             ListView1->setItem(row, column, item);
         }
+    }
+    model->blockSignals(signalsWereBlocked);
+    if (!rows.empty()) {
+        emit model->dataChanged(model->index(0, 0), model->index(static_cast<int>(rows.size()) - 1,
+                                                                 model->columnCount() - 1));
     }
     if (auto selected = list_.selectedIndex()) {
         const int row = static_cast<int>(*selected);
