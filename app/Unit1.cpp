@@ -468,19 +468,25 @@ void TForm1::showList() {
     // change signal for each of a listing's cells costs more than the cell itself.
     QAbstractItemModel* model = ListView1->model();
     const bool signalsWereBlocked = model->blockSignals(true);
+    constexpr Qt::ItemFlags kCellFlags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    // A cell the last showing left in place gets the new text; only new rows get new cells.
+    const auto showCell = [this](int row, int column, const std::u16string& text,
+                                 Qt::ItemFlags flags) {
+        if (QTableWidgetItem* cell = ListView1->item(row, column)) {
+            cell->setText(qDisplay(text));
+            cell->setFlags(flags);
+            return;
+        }
+        auto* cell = new QTableWidgetItem(qDisplay(text));
+        cell->setFlags(flags);
+        ListView1->setItem(row, column, cell);
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i);
-        auto* caption = new QTableWidgetItem(qDisplay(rows[i].caption));
-        caption->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
-                          Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-        ListView1->setItem(row, 0, caption);
-        const std::u16string* subItems[] = {&rows[i].title, &rows[i].artist};
-        for (int column = 1; column <= 2; ++column) {
-            auto* item = new QTableWidgetItem(qDisplay(*subItems[column - 1]));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
-                           Qt::ItemIsDropEnabled);
-            ListView1->setItem(row, column, item);
-        }
+        showCell(row, 0, rows[i].caption, kCellFlags | Qt::ItemIsEditable);
+        showCell(row, 1, rows[i].title, kCellFlags);
+        showCell(row, 2, rows[i].artist, kCellFlags);
     }
     model->blockSignals(signalsWereBlocked);
     if (!rows.empty()) {
