@@ -126,12 +126,11 @@ std::u16string decodeUtf8(std::string_view bytes, bool escapeBytes) {
                 continue;
             }
         }
+        // The rest, and whatever the fast path above turned down, byte by byte.
         int extra = 0;
         char32_t cp = 0;
         char32_t min = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
+        if ((b0 & 0xE0) == 0xC0) {
             extra = 1, cp = b0 & 0x1F, min = 0x80;
         } else if ((b0 & 0xF0) == 0xE0) {
             extra = 2, cp = b0 & 0x0F, min = 0x800;
