@@ -3,7 +3,8 @@
 //
 // Two builds of it share this header; CMake's switch CUIYU_WEB_ENGINE picks one:
 //   WebEngineBannerView.cpp  a browser (QtWebEngine): the page with its scripts, links followed
-//                            inside the view, the marker read by a script in a world of its own.
+//                            inside the view, the marker read by a script in a world of its own;
+//                            the browser is a window of its own laid over the view's place.
 //   TextBannerView.cpp       where QtWebEngine does not exist (the mingw build for Windows):
 //                            Qt's rich-text browser showing the page's HTML fetched over Qt's
 //                            network layer, its pictures fetched alike, links opened in the

@@ -15,9 +15,12 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextDocumentFragment>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdio>
@@ -451,8 +454,44 @@ class MainWindowTest : public QObject {
         clickRow(*form_, 1);
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/main_window.png");
-        QVERIFY(form_->grab().save(path));
+        // From the screen: the banner's page is a window of its own over the banner's place.
+        QVERIFY(form_->screen()->grabWindow(form_->winId()).save(path));
         QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    void bannerPageLiesOverTheBanner() {
+        QWidget* page = nullptr;
+        for (QWidget* child :
+             form_->WebBrowser1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow()) {
+                page = child;
+            }
+        }
+        if (form_->WebBrowser1->findChild<QTextBrowser*>() != nullptr) {
+            QSKIP("this build's banner is a text view that draws itself among the controls");
+        }
+        QVERIFY(page != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->WebBrowser1->title(), QStringLiteral("翠羽排序软件默认页"),
+                                  30000);
+        // The browser composites through OpenGL; the window around it does not, so a change
+        // of the list repaints only the controls that changed.
+        QCOMPARE(form_->windowHandle()->surfaceType(), QSurface::RasterSurface);
+        QCOMPARE(page->windowHandle()->parent(), form_->windowHandle());
+        QCOMPARE(page->geometry(), form_->WebBrowser1->geometry());
+        QVERIFY(page->isVisible());
+        // The screen shows the page there: white text on black.
+        const QRect place = form_->WebBrowser1->geometry();
+        QTRY_COMPARE_WITH_TIMEOUT(form_->screen()
+                                      ->grabWindow(form_->winId())
+                                      .toImage()
+                                      .pixelColor(place.right() - 4, place.bottom() - 4),
+                                  QColor(Qt::black), 30000);
+        // It goes and comes with the banner.
+        form_->WebBrowser1->hide();
+        QVERIFY(!page->isVisible());
+        form_->WebBrowser1->show();
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->geometry(), place);
     }
 
     void detectDrives() {

@@ -87,7 +87,7 @@ QStringList captions(const TForm1& form) {
 }
 
 // Drops `data` at `point` of `target` as a drag from another program would.
-bool dropOnto(QWidget* target, QMimeData* data, QPoint point) {
+bool dropOnto(QObject* target, QMimeData* data, QPoint point) {
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(point, actions, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -391,6 +391,20 @@ class WindowUseTest : public QObject {
                 QString::fromStdU16String(form_->localpath),
                 QDir::toNativeSeparators(QDir(folder.path()).absolutePath()) + QDir::separator());
             QCOMPARE(form_->ComboBox1->currentText(), QDir::toNativeSeparators(folder.path()));
+        }
+        // Where the banner's page is a window of its own over the banner, a drop there too.
+        for (QWidget* page :
+             form_->WebBrowser1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!page->isWindow()) {
+                continue;
+            }
+            form_->ListView1->setRowCount(0);
+            auto drag = std::make_unique<QMimeData>();
+            drag->setUrls({QUrl::fromLocalFile(folder.path())});
+            QVERIFY(dropOnto(page->windowHandle(), drag.get(), QPoint(10, 10)));
+            form_->waitForListing();
+            QCOMPARE(form_->ListView1->rowCount(), 2);
+            QVERIFY(!dropOnto(page->windowHandle(), fileDrag.get(), QPoint(10, 10)));
         }
         QCOMPARE(dialogs_->shown().size(), std::size_t{0});
     }

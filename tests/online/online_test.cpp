@@ -40,6 +40,16 @@ QByteArray bannerWithMarker(const QByteArray& marker) {
            "<p>翠羽电媒 banner</p></body></html>";
 }
 
+// What the view shows: drawn by the view itself, or by the browser window it keeps over its place.
+QImage pictureOf(TBannerView& view) {
+    for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            return child->grab().toImage();
+        }
+    }
+    return view.grab().toImage();
+}
+
 // The value the view of this build reads from a page given as HTML text.
 std::optional<QString> valueShownBy(TBannerView& view, const QString& html) {
     QSignalSpy finished(&view, &TBannerView::loadFinished);
@@ -327,7 +337,7 @@ class OnlineTest : public QObject {
 
         // White text on black, drawn as the page says.
         QTest::qWait(500);
-        const QImage shot = view.grab().toImage();
+        const QImage shot = pictureOf(view);
         if (!qEnvironmentVariableIsEmpty("CUIYU_TEST_OUTPUT")) {
             QDir().mkpath(qEnvironmentVariable("CUIYU_TEST_OUTPUT"));
             shot.save(qEnvironmentVariable("CUIYU_TEST_OUTPUT") +
@@ -476,8 +486,7 @@ class OnlineTest : public QObject {
             b->view->url() == QUrl(cuiyu::online::bannerPage()) && b->notices == 1, kWait);
         QCOMPARE(b->view->title(), QStringLiteral("翠羽电媒"));
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor("/soft/red.png"), 1, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(b->view->grab().toImage().pixelColor(20, 20), QColor(Qt::red),
-                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pictureOf(*b->view).pixelColor(20, 20), QColor(Qt::red), kWait);
     }
 
     // Without a browser the view follows no link itself: the system's browser opens it.
