@@ -53,34 +53,46 @@ bool isEscapedByte(char32_t c) {
     return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
 }
 
-// escapeBytes: the carried bytes of pathFromBytes go out as themselves.
-// Appends in place into room sized for the worst case: every name and tag of a listing passes
-// through here, and the listing's output gets them without a string of their own.
-void appendEncodedUtf8(std::string& out, std::u16string_view text, bool escapeBytes) {
-    const std::size_t start = out.size();
-    out.resize(start + text.size() * 3);
-    char* end = out.data() + start;
+// escapeBytes: the carried bytes of pathFromBytes go out as themselves. Returns the end of the
+// bytes written from `out` on, which has room for three bytes a unit.
+char* putEncodedUtf8(char* out, std::u16string_view text, bool escapeBytes) {
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp < 0x80) {
-            *end++ = static_cast<char>(cp);
+            *out++ = static_cast<char>(cp);
             continue;
         }
         if (!isSurrogate(cp)) {
-            end = putUtf8(end, cp);
+            out = putUtf8(out, cp);
             continue;
         }
         if (cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (escapeBytes && isEscapedByte(cp)) {
-            *end++ = static_cast<char>(cp - kEscapeBase);
+            *out++ = static_cast<char>(cp - kEscapeBase);
             continue;
         } else {
             cp = 0xFFFD;
         }
-        end = putUtf8(end, cp);
+        out = putUtf8(out, cp);
     }
+    return out;
+}
+
+// Every name and tag of a listing passes through here, and the listing's output gets them
+// without a string of their own. A short text is spelt on the stack and appended: growing the
+// string to the worst case first would clear bytes only to write over them.
+void appendEncodedUtf8(std::string& out, std::u16string_view text, bool escapeBytes) {
+    constexpr std::size_t kShort = 256;
+    if (text.size() <= kShort) {
+        char bytes[kShort * 3];
+        out.append(bytes, static_cast<size_t>(putEncodedUtf8(bytes, text, escapeBytes) - bytes));
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    char* const end = putEncodedUtf8(out.data() + start, text, escapeBytes);
     out.resize(static_cast<size_t>(end - out.data()));
 }
 

@@ -49,9 +49,7 @@ ListingResult filelists(const std::u16string& deviceRoot, ListingSink& sink, Tra
         if (name == u"." || name == u"..") {
             continue;
         }
-        const bool mp3 = isMp3Name(name);
-        const bool wma = isWmaName(name);
-        const bool wav = isWavName(name);
+        const auto [mp3, wma, wav] = audioKindsOfName(name);
         // A name with one audio extension hands itself to its row; one with more gives a row for
         // each, so each takes a copy.
         const bool single = mp3 + wma + wav == 1;

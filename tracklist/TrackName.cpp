@@ -43,6 +43,24 @@ std::u16string captionExtension(std::u16string_view caption) {
     return std::u16string(caption.substr(stemLength(caption)));
 }
 
+AudioKinds audioKindsOfName(std::u16string_view name) {
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    };
+    AudioKinds kinds;
+    for (std::size_t dot = name.find(u'.');
+         dot != std::u16string_view::npos && dot + 3 < name.size();
+         dot = name.find(u'.', dot + 1)) {
+        const char16_t a = lower(name[dot + 1]);
+        const char16_t b = lower(name[dot + 2]);
+        const char16_t c = lower(name[dot + 3]);
+        kinds.mp3 = kinds.mp3 || (a == u'm' && b == u'p' && c == u'3');
+        kinds.wma = kinds.wma || (a == u'w' && b == u'm' && c == u'a');
+        kinds.wav = kinds.wav || (a == u'w' && b == u'a' && c == u'v');
+    }
+    return kinds;
+}
+
 bool isMp3Name(std::u16string_view name) {
     return containsAnyCase(name, u".mp3");
 }

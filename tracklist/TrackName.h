@@ -19,6 +19,14 @@ bool isMp3Name(std::u16string_view name);
 bool isWmaName(std::u16string_view name);
 bool isWavName(std::u16string_view name);
 
+// The three tests above in one pass over the name: the listing makes all three for every name.
+struct AudioKinds {
+    bool mp3 = false;
+    bool wma = false;
+    bool wav = false;
+};
+AudioKinds audioKindsOfName(std::u16string_view name);
+
 // True when the name's last extension is `extension` (".mp3") in any letter case: the stamping's
 // test, so that "notes.mp3.txt" is never given a tag.
 bool endsWithExtension(std::u16string_view name, std::u16string_view extension);

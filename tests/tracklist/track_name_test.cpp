@@ -39,11 +39,17 @@ TEST(TrackName, KindsMatchAnywhereInTheNameInAnyLetterCase) {
         {u"d.WMA", false, true, false},        {u"x.wav.mp3", true, false, true},
         {u"b.Wav", false, false, true},        {u"mp3", false, false, false},
         {u"notes.txt", false, false, false},   {u"鸟叫.mp3.exe", true, false, false},
+        {u"a..mP3", true, false, false},       {u".wav", false, false, true},
+        {u"a.mp", false, false, false},        {u"a.wm.wma.", false, true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isMp3Name(c.name), c.mp3) << toUtf8(c.name);
         EXPECT_EQ(isWmaName(c.name), c.wma) << toUtf8(c.name);
         EXPECT_EQ(isWavName(c.name), c.wav) << toUtf8(c.name);
+        const AudioKinds kinds = audioKindsOfName(c.name);
+        EXPECT_EQ(kinds.mp3, c.mp3) << toUtf8(c.name);
+        EXPECT_EQ(kinds.wma, c.wma) << toUtf8(c.name);
+        EXPECT_EQ(kinds.wav, c.wav) << toUtf8(c.name);
     }
 }
 
