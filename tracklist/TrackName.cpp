@@ -12,25 +12,8 @@ std::size_t stemLength(std::u16string_view caption) {
     return caption.size() > kExtensionLength ? caption.size() - kExtensionLength : 0;
 }
 
-// Whether text holds lowerPart (lower-case ASCII, starting with no letter) in any letter case.
-// Every name of a listing passes three of these, so no lower-cased copy is made.
-bool containsAnyCase(std::u16string_view text, std::u16string_view lowerPart) {
-    const auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-    };
-    for (std::size_t i = 0; i + lowerPart.size() <= text.size(); ++i) {
-        if (text[i] != lowerPart[0]) {
-            continue;
-        }
-        std::size_t k = 1;
-        while (k < lowerPart.size() && lower(text[i + k]) == lowerPart[k]) {
-            ++k;
-        }
-        if (k == lowerPart.size()) {
-            return true;
-        }
-    }
-    return false;
+char16_t lowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
 
 }  // namespace
@@ -43,17 +26,15 @@ std::u16string captionExtension(std::u16string_view caption) {
     return std::u16string(caption.substr(stemLength(caption)));
 }
 
+// Every name of a listing passes here, so no lower-cased copy is made.
 AudioKinds audioKindsOfName(std::u16string_view name) {
-    const auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-    };
     AudioKinds kinds;
     for (std::size_t dot = name.find(u'.');
          dot != std::u16string_view::npos && dot + 3 < name.size();
          dot = name.find(u'.', dot + 1)) {
-        const char16_t a = lower(name[dot + 1]);
-        const char16_t b = lower(name[dot + 2]);
-        const char16_t c = lower(name[dot + 3]);
+        const char16_t a = lowerAscii(name[dot + 1]);
+        const char16_t b = lowerAscii(name[dot + 2]);
+        const char16_t c = lowerAscii(name[dot + 3]);
         kinds.mp3 = kinds.mp3 || (a == u'm' && b == u'p' && c == u'3');
         kinds.wma = kinds.wma || (a == u'w' && b == u'm' && c == u'a');
         kinds.wav = kinds.wav || (a == u'w' && b == u'a' && c == u'v');
@@ -62,15 +43,15 @@ AudioKinds audioKindsOfName(std::u16string_view name) {
 }
 
 bool isMp3Name(std::u16string_view name) {
-    return containsAnyCase(name, u".mp3");
+    return audioKindsOfName(name).mp3;
 }
 
 bool isWmaName(std::u16string_view name) {
-    return containsAnyCase(name, u".wma");
+    return audioKindsOfName(name).wma;
 }
 
 bool isWavName(std::u16string_view name) {
-    return containsAnyCase(name, u".wav");
+    return audioKindsOfName(name).wav;
 }
 
 bool endsWithExtension(std::u16string_view name, std::u16string_view extension) {

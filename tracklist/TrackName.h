@@ -19,7 +19,7 @@ bool isMp3Name(std::u16string_view name);
 bool isWmaName(std::u16string_view name);
 bool isWavName(std::u16string_view name);
 
-// The three tests above in one pass over the name: the listing makes all three for every name.
+// The three tests above in one pass over the name.
 struct AudioKinds {
     bool mp3 = false;
     bool wma = false;
