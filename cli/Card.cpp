@@ -76,9 +76,7 @@ class ListingPrinter final : public ListingSink {
     ListingPrinter(const ListingPrinter&) = delete;
     ListingPrinter& operator=(const ListingPrinter&) = delete;
 
-    void addRow(TrackRow row) override { print(row); }
-
-    void print(const TrackRow& row) {
+    void addRow(TrackRow row) override {
         ++position_;
         if (json_) {
             appendJson(row);
@@ -137,14 +135,6 @@ void printTracks(const std::u16string& root, bool json, std::ostream& out) {
     ListingPrinter printer(json, out);
     OwnTagReader tags;
     filelists(root, printer, tags);
-    printer.finish();
-}
-
-void printListing(const TrackList& tracks, bool json, std::ostream& out) {
-    ListingPrinter printer(json, out);
-    for (const auto& row : tracks.rows()) {
-        printer.print(row);
-    }
     printer.finish();
 }
 

@@ -28,10 +28,9 @@ std::string tsvField(const std::u16string& text);
 // The same, appended to `out`.
 void appendTsvField(std::string& out, std::u16string_view text);
 
-// One line per row: position (from 1), file name, title, artist, TAB-separated; or one JSON
-// array of objects with the keys file, title and artist.
-void printListing(const TrackList& tracks, bool json, std::ostream& out);
-// The root's fresh listing printed so, each row as soon as it is read.
+// The root's fresh listing, each row printed as soon as it is read: one line per row, position
+// (from 1), file name, title, artist, TAB-separated; or one JSON array of objects with the keys
+// file, title and artist.
 void printTracks(const std::u16string& root, bool json, std::ostream& out);
 
 // "cuiyu-order COMMAND: " before a message of the core.

@@ -165,10 +165,10 @@ int saveCommand(const SaveOptions& options, Console& console) {
             if (!report.missing.empty() || !report.unstamped.empty()) {
                 printError("save", report.message, console);
             }
-            printListing(listTracks(*root), false, console.out);
+            printTracks(*root, false, console.out);
             return report.unstamped.empty() ? kExitOk : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
-            printListing(listTracks(*root), false, console.out);
+            printTracks(*root, false, console.out);
             printError("save", report.message, console);
             return kExitOrderNotKept;
         case SaveOutcome::Failed:

@@ -106,6 +106,14 @@ Frames framesOf(const TID3v1Tag& tag) {
     return frames;
 }
 
+// tagged.mp3 with a full ID3v1.1 tag, plain.mp3 with none.
+void writeTaggedAndPlain(TempDir& dir) {
+    writeBytes(dir.file("tagged.mp3"),
+               std::string(200, 'x') +
+                   Record{"Song", "Bird", "Album", "2020", v11Comment("c", 5), 24}.bytes());
+    writeBytes(dir.file("plain.mp3"), std::string(500, 'x'));
+}
+
 }  // namespace
 
 TEST(ID3v1Read, Cases) {
@@ -195,10 +203,7 @@ TEST(ID3v1Read, AllFieldsOfAChineseTag) {
 
 TEST(ID3v1Read, NothingOfAnEarlierFileSurvives) {
     TempDir dir;
-    writeBytes(dir.file("tagged.mp3"),
-               std::string(200, 'x') +
-                   Record{"Song", "Bird", "Album", "2020", v11Comment("c", 5), 24}.bytes());
-    writeBytes(dir.file("plain.mp3"), std::string(500, 'x'));
+    writeTaggedAndPlain(dir);
     TID3v1Tag tag;
     ASSERT_EQ(tag.LoadFromFile(u16(dir.file("tagged.mp3"))), ID3V1LIBRARY_SUCCESS);
     tag.AddLyricsFrame(u"LYR")->Data = u"la";
@@ -228,10 +233,7 @@ TEST(ID3v1Read, NothingOfAnEarlierFileSurvives) {
 // file name as a load by the whole path.
 TEST(ID3v1Read, AFileOfAnOpenFolderLoadsAsByItsPath) {
     TempDir dir;
-    writeBytes(dir.file("tagged.mp3"),
-               std::string(200, 'x') +
-                   Record{"Song", "Bird", "Album", "2020", v11Comment("c", 5), 24}.bytes());
-    writeBytes(dir.file("plain.mp3"), std::string(500, 'x'));
+    writeTaggedAndPlain(dir);
     cuiyu::FileSystem& files = cuiyu::nativeFileSystem();
     const auto folder = files.openFolder(dir.root());
     ASSERT_TRUE(folder);
