@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "orderwriter/CardLock.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "platform/Text.h"
 #include "tracklist/DriveDetection.h"
@@ -43,6 +45,12 @@ std::optional<std::u16string> deviceRoot(std::string_view command, const std::st
 
 bool noUnfinishedSave(std::string_view command, const std::u16string& root,
                       const std::string& folder, Console& console) {
+    // A running save's journal is no unfinished save to recover.
+    if (cardInUse(nativeFileSystem(), root)) {
+        printError(command, refusalText({RefusalKind::AnotherJobRunning}, nativeFileSystem()),
+                   console);
+        return false;
+    }
     if (!hasUnfinishedSave(root)) {
         return true;
     }

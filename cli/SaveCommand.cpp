@@ -129,12 +129,6 @@ int saveCommand(const SaveOptions& options, Console& console) {
     if (!root) {
         return kExitFailure;
     }
-    // A running save's journal is no unfinished save to recover.
-    if (cardInUse(nativeFileSystem(), *root)) {
-        printError("save", refusalText({RefusalKind::AnotherJobRunning}, nativeFileSystem()),
-                   console);
-        return kExitFailure;
-    }
     if (!noUnfinishedSave("save", *root, options.root, console)) {
         return kExitFailure;
     }
@@ -166,7 +160,9 @@ int saveCommand(const SaveOptions& options, Console& console) {
                 printError("save", report.message, console);
             }
             printTracks(*root, false, console.out);
-            return report.unstamped.empty() ? kExitOk : kExitTracksLeftOut;
+            // Rows whose file was gone were left out of the order: done, but not all of it.
+            return report.unstamped.empty() && report.missing.empty() ? kExitOk
+                                                                      : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
             printTracks(*root, false, console.out);
             printError("save", report.message, console);

@@ -99,10 +99,26 @@ bool isPlaceholderName(std::u16string_view name) {
     return std::all_of(padding.begin(), padding.end(), [](char16_t c) { return c == u'_'; });
 }
 
-bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs) {
-    const std::u16string temporary = temporaryFolder(deviceRoot);
-    return fs.fileExists(inFolder(temporary, kJournalFileName)) ||
-           fs.fileExists(inFolder(temporary, kJournalCopyName));
+std::optional<std::size_t> scratchIndex(std::u16string_view name) {
+    if (!isScratchName(name)) {
+        return std::nullopt;
+    }
+    std::size_t number = 0;
+    for (const char16_t c : name.substr(2, kScratchDigits)) {
+        number = number * 10 + static_cast<std::size_t>(c - u'0');
+    }
+    return number == 0 ? std::nullopt : std::optional<std::size_t>(number - 1);
+}
+
+TemporaryFolderState temporaryFolderState(FileSystem& fs, const std::u16string& deviceRoot) {
+    switch (fs.pathKind(temporaryFolder(deviceRoot))) {
+        case PathKind::Missing:
+            return TemporaryFolderState::Absent;
+        case PathKind::Folder:
+            return TemporaryFolderState::Folder;
+        default:
+            return TemporaryFolderState::NotAFolder;
+    }
 }
 
 }  // namespace cuiyu

@@ -5,6 +5,7 @@
 // only inside the temporary folder, and a placeholder in the root is an empty file.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ std::u16string scratchName(std::size_t index);
 // "CY000001~1.tmp").
 bool isScratchName(std::u16string_view name);
 bool isScratchLeftover(std::u16string_view name);
+// The track index a scratch name stands for ("CY000001.TRK" gives 0); nullopt for other names.
+std::optional<std::size_t> scratchIndex(std::u16string_view name);
 // The scratch name of the track whose tag rewrite left `leftover` ("CY000002~1.tmp" gives
 // "CY000002.TRK"); isScratchLeftover(leftover) must hold.
 std::u16string scratchNameOfLeftover(std::u16string_view leftover);
@@ -51,6 +54,12 @@ inline bool isBookkeepingFile(std::u16string_view name) {
 // name entries). `slotCount` from 1 to 20.
 std::u16string placeholderName(int number, std::size_t slotCount = 1);
 bool isPlaceholderName(std::u16string_view name);
+
+// What stands under the temporary folder's name. A job reads or changes nothing inside it unless
+// it is a folder of the card itself: a link, junction or mount point there would lead the job's
+// moves and deletions off the card, and a file or pipe is none of the save's.
+enum class TemporaryFolderState { Absent, Folder, NotAFolder };
+TemporaryFolderState temporaryFolderState(FileSystem& fs, const std::u16string& deviceRoot);
 
 // True when the device root holds the journal of an unfinished save (whole or damaged).
 bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs = nativeFileSystem());

@@ -11,7 +11,9 @@ namespace cuiyu {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 2";
+constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 3";
+// Read as before: a journal an earlier build left, without fingerprints.
+constexpr std::string_view kFingerprintlessFirstLine = "CUIYU-SAVE-JOURNAL 2";
 constexpr std::string_view kCheckPrefix = "check ";
 constexpr std::size_t kCheckDigits = 8;
 
@@ -92,6 +94,15 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+std::optional<std::uint32_t> hexNumber(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size() || text.size() != kCheckDigits) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string hexDigits(std::uint32_t value) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string text(kCheckDigits, '0');
@@ -119,7 +130,10 @@ std::string renderJournal(const Journal& journal) {
     out += '\n';
     for (const JournalTrack& track : journal.tracks) {
         out += std::to_string(track.position) + '\t' + std::to_string(track.oldRank) + '\t' +
-               escape(track.oldName) + '\t' + escape(track.newName) + '\n';
+               escape(track.oldName) + '\t' + escape(track.newName);
+        const TrackFingerprint fingerprint = track.fingerprint.value_or(TrackFingerprint{-1});
+        out += '\t' + std::to_string(fingerprint.size) + '\t' + hexDigits(fingerprint.head) + '\t' +
+               hexDigits(fingerprint.tail) + '\n';
     }
     out += "end " + std::to_string(journal.tracks.size()) + '\n';
     out += std::string(kCheckPrefix) + hexDigits(journalChecksum(out)) + '\n';
@@ -141,9 +155,11 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     std::vector<std::string_view> lines = split(bytes.substr(0, checkStart), '\n');
     // A whole journal ends with its "end" line and a line break.
-    if (lines.size() < 4 || !lines.back().empty() || lines[0] != kFirstLine) {
+    if (lines.size() < 4 || !lines.back().empty() ||
+        (lines[0] != kFirstLine && lines[0] != kFingerprintlessFirstLine)) {
         return std::nullopt;
     }
+    const bool fingerprinted = lines[0] == kFirstLine;
     lines.pop_back();
     Journal journal;
     if (lines[1] == "tags 1") {
@@ -161,7 +177,7 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
         const std::vector<std::string_view> fields = split(lines[i], '\t');
-        if (fields.size() != 4) {
+        if (fields.size() != (fingerprinted ? 7u : 4u)) {
             return std::nullopt;
         }
         JournalTrack track;
@@ -178,6 +194,19 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
         track.oldRank = *oldRank;
         track.oldName = std::move(*oldName);
         track.newName = std::move(*newName);
+        if (fingerprinted) {
+            const bool unknown = fields[4] == "-1";
+            const auto size = number(fields[4]);
+            const auto head = hexNumber(fields[5]);
+            const auto tail = hexNumber(fields[6]);
+            if ((!unknown && !size) || !head || !tail) {
+                return std::nullopt;
+            }
+            if (!unknown) {
+                track.fingerprint =
+                    TrackFingerprint{static_cast<std::int64_t>(*size), *head, *tail};
+            }
+        }
         journal.tracks.push_back(std::move(track));
     }
     return journal;
@@ -185,28 +214,51 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
 
 namespace {
 
+JournalStep failed(FileSystem& fs) {
+    return {false, fs.lastError()};
+}
+
+// Deletes what stands under `name` in the folder: a file, or an empty folder in its place.
+// Nothing there is no failure.
+JournalStep removeEntry(FileSystem& fs, const std::u16string& path) {
+    switch (fs.pathKind(path)) {
+        case PathKind::Missing:
+            return {};
+        case PathKind::Folder:
+            return fs.removeFolder(path) ? JournalStep{} : failed(fs);
+        default:
+            return fs.deleteFile(path) || fs.errorKind(fs.lastError()) == ErrorKind::NotFound
+                       ? JournalStep{}
+                       : failed(fs);
+    }
+}
+
 // One copy: the draft, pushed to the card, then renamed. The folder is pushed by the caller.
-bool writeCopy(FileSystem& fs, const std::u16string& temporaryFolder, const std::string& bytes,
-               std::u16string_view name) {
+JournalStep writeCopy(FileSystem& fs, const std::u16string& temporaryFolder,
+                      const std::string& bytes, std::u16string_view name) {
     const std::u16string draft = inFolder(temporaryFolder, kJournalDraftName);
-    fs.deleteFile(draft);  // a draft left by a save that died before it began
+    // A draft left by a save that died before it began.
+    if (const JournalStep removed = removeEntry(fs, draft); !removed) {
+        return removed;
+    }
+    JournalStep step;
     {
         auto stream = fs.openFile(draft, OpenMode::CreateNew);
         if (!stream || !stream->write(bytes.data(), bytes.size()) || !stream->flush()) {
-            stream.reset();
-            fs.deleteFile(draft);
-            return false;
+            step = failed(fs);
         }
     }
-    if (!fs.moveFile(draft, inFolder(temporaryFolder, name))) {
-        fs.deleteFile(draft);
-        return false;
+    if (step && !fs.moveFile(draft, inFolder(temporaryFolder, name))) {
+        step = failed(fs);
     }
-    return true;
+    if (!step) {
+        (void)removeEntry(fs, draft);  // the failure told is the step's own, not the clean-up's
+    }
+    return step;
 }
 
 std::optional<Journal> readCopy(FileSystem& fs, const std::u16string& path) {
-    auto stream = fs.openFile(path, OpenMode::Read);
+    auto stream = fs.openFile(path, OpenMode::ReadNoFollow);
     if (!stream) {
         return std::nullopt;
     }
@@ -224,41 +276,56 @@ std::optional<Journal> readCopy(FileSystem& fs, const std::u16string& path) {
 
 }  // namespace
 
-bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal) {
+JournalStep writeJournal(FileSystem& fs, const std::u16string& temporaryFolder,
+                         const Journal& journal) {
     // A journal that would not be trusted when read back protects nothing: none is written.
     for (const JournalTrack& track : journal.tracks) {
         if (!isSingleComponentName(track.oldName) || !isSingleComponentName(track.newName)) {
-            return false;
+            return {false, 0};
         }
     }
     const std::string bytes = renderJournal(journal);
-    return writeCopy(fs, temporaryFolder, bytes, kJournalCopyName) &&
-           writeCopy(fs, temporaryFolder, bytes, kJournalFileName) &&
-           fs.flushFolder(temporaryFolder);
-}
-
-bool journalExists(FileSystem& fs, const std::u16string& temporaryFolder) {
-    return fs.fileExists(inFolder(temporaryFolder, kJournalFileName)) ||
-           fs.fileExists(inFolder(temporaryFolder, kJournalCopyName));
-}
-
-bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
-    if (!fs.openFile(inFolder(temporaryFolder, kNewNamesMarkerName), OpenMode::CreateNew)) {
-        return false;
+    if (JournalStep step = writeCopy(fs, temporaryFolder, bytes, kJournalCopyName); !step) {
+        return step;
     }
-    return fs.flushFolder(temporaryFolder);
+    if (JournalStep step = writeCopy(fs, temporaryFolder, bytes, kJournalFileName); !step) {
+        return step;
+    }
+    return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
 }
 
-bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
-    for (const std::u16string_view name : {kJournalCopyName, kJournalFileName}) {
-        if (!fs.deleteFile(inFolder(temporaryFolder, name)) &&
-            fs.errorKind(fs.lastError()) != ErrorKind::NotFound) {
-            return false;
+bool journalPresent(FileSystem& fs, const std::u16string& temporaryFolder) {
+    return fs.pathKind(inFolder(temporaryFolder, kJournalFileName)) != PathKind::Missing ||
+           fs.pathKind(inFolder(temporaryFolder, kJournalCopyName)) != PathKind::Missing;
+}
+
+JournalStep markNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (!fs.openFile(inFolder(temporaryFolder, kNewNamesMarkerName), OpenMode::CreateNew)) {
+        return failed(fs);
+    }
+    return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
+}
+
+JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder) {
+    if (!fs.deleteFile(inFolder(temporaryFolder, kNewNamesMarkerName))) {
+        return failed(fs);
+    }
+    return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
+}
+
+JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
+    for (const std::u16string_view name :
+         {kJournalCopyName, kJournalFileName, kNewNamesMarkerName, kJournalDraftName}) {
+        if (JournalStep step = removeEntry(fs, inFolder(temporaryFolder, name)); !step) {
+            return step;
         }
     }
-    fs.deleteFile(inFolder(temporaryFolder, kNewNamesMarkerName));
-    fs.deleteFile(inFolder(temporaryFolder, kJournalDraftName));
-    return true;
+    return {};
+}
+
+bool hasUnfinishedSave(const std::u16string& deviceRoot, FileSystem& fs) {
+    return temporaryFolderState(fs, deviceRoot) == TemporaryFolderState::Folder &&
+           journalPresent(fs, temporaryFolder(deviceRoot));
 }
 
 std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder) {

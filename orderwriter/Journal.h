@@ -15,15 +15,27 @@
 #include <vector>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/TrackFingerprint.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
 
 struct JournalTrack {
+    JournalTrack() = default;
+    JournalTrack(std::size_t listPosition, std::size_t rank, std::u16string old,
+                 std::u16string renamed, std::optional<TrackFingerprint> bytes = std::nullopt)
+        : position(listPosition),
+          oldRank(rank),
+          oldName(std::move(old)),
+          newName(std::move(renamed)),
+          fingerprint(std::move(bytes)) {}
+
     std::size_t position = 0;  // list position, from 1
     std::size_t oldRank = 0;   // place among the tracks in the root's order before the save
     std::u16string oldName;
     std::u16string newName;
+    // The track's bytes when the journal was written; none in a journal of an earlier version.
+    std::optional<TrackFingerprint> fingerprint;
 
     friend bool operator==(const JournalTrack&, const JournalTrack&) = default;
 };
@@ -42,29 +54,44 @@ std::uint32_t journalChecksum(std::string_view bytes);
 bool isSingleComponentName(std::u16string_view name);
 
 std::string renderJournal(const Journal& journal);
-// nullopt for anything that is not a complete journal of this version whose checksum matches
-// and whose every name is a single component.
+// nullopt for anything that is not a complete journal of this version (or of version 2, which
+// has no fingerprints) whose checksum matches and whose every name is a single component.
 std::optional<Journal> parseJournal(std::string_view bytes);
 
-// Whether either copy of the journal is in the folder, trusted or not.
-bool journalExists(FileSystem& fs, const std::u16string& temporaryFolder);
+// Whether anything stands under either copy's name in the folder, a journal to trust or not (a
+// folder or a link there is a damaged journal, never no journal).
+bool journalPresent(FileSystem& fs, const std::u16string& temporaryFolder);
+
+// How a step on the journal's files went: the error of the call that failed first, never one a
+// clean-up after it left behind.
+struct JournalStep {
+    bool ok = true;
+    int error = 0;  // 0 with !ok: refused before any call (a name that is no single component)
+    explicit operator bool() const { return ok; }
+};
 
 // Sets the marker (the root may hold new names from now on) and pushes it to the card.
-bool markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
+JournalStep markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
+// Deletes the marker and pushes the folder (a recovery that undoes a save after pass 1).
+JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
 // Deletes both copies of the journal (the second copy, then the journal), then the marker and a
 // draft. The journal goes before the marker: a marker without a journal means nothing, but a
 // journal without its marker would send a recovery looking for the old names. The second copy
 // goes before the journal, so that the journal's deletion stays the one moment the save ends.
-// False, with nothing more deleted, when a copy is there and cannot go.
-bool clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
+// Fails, with nothing more deleted, when a copy is there and cannot go; an empty folder in the
+// place of one of these files goes too. A marker or draft that cannot go fails it as well, after
+// the journal is gone: the next job of the card clears them (they mean nothing without it).
+JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
 // Writes each copy as a draft, pushes it to the card, and only then gives it its name (the
 // second copy first), so that a copy under its name was whole when it got it. False when any
 // step failed, and, with nothing written, when a name is not a single component (a backslash
 // in a name on a folder that allows one): such a journal would not be trusted.
-bool writeJournal(FileSystem& fs, const std::u16string& temporaryFolder, const Journal& journal);
+JournalStep writeJournal(FileSystem& fs, const std::u16string& temporaryFolder,
+                         const Journal& journal);
 // The journal of the temporary folder: the journal if it can be trusted, else its second copy
-// if that can; nullopt when there is none or neither can be trusted.
+// if that can; nullopt when there is none or neither can be trusted. A copy is read only when its
+// name is an ordinary file itself (a link, pipe or folder there is no journal to trust).
 std::optional<Journal> readJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
 }  // namespace cuiyu

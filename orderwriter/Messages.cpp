@@ -37,8 +37,12 @@ std::u16string stepText(const FailedStep& failure) {
         case JobStep::RepairOrder:
             return failure.track ? u"整理曲目顺序时移动曲目 " + newName + u" 出错"
                                  : u"整理曲目顺序时出错";
+        case JobStep::FlushRoot:
+            return u"把根目录的改动写到内存卡上时出错";
         case JobStep::ClearJournal:
             return u"删除保存日志时出错";
+        case JobStep::RemoveTemporaryFolder:
+            return u"删除临时文件夹" + kTemporary + u"时出错";
     }
     return u"出错";
 }
@@ -142,6 +146,10 @@ std::u16string refusalText(const Refusal& refusal, const FileSystem& fs) {
             return u"内存卡根目录已满：无法建立临时文件夹" + kTemporary + u"或保存日志" +
                    reason(fs, refusal.error) +
                    u"。请删除不用的文件后再保存。内存卡上没有任何改动。";
+        case RefusalKind::CardFull:
+            return u"内存卡已满：没有空间建立临时文件夹" + kTemporary + u"或保存日志" +
+                   reason(fs, refusal.error) +
+                   u"。请删除不用的文件、腾出一些空间后再保存。内存卡上没有任何改动。";
         case RefusalKind::ReadOnly:
             return std::u16string(kTemporaryFolderFailedText) + u"\n" + fs.errorText(refusal.error);
         case RefusalKind::CannotWrite:
@@ -152,6 +160,11 @@ std::u16string refusalText(const Refusal& refusal, const FileSystem& fs) {
                    std::u16string(kJournalFileName) +
                    u"不完整或被改动过，无法据此找回曲目的文件名和顺序，所以没有做任何改动，"
                    u"日志也保留着。以下文件在临时文件夹中等待：" +
+                   nameList(refusal.names);
+        case RefusalKind::JournalDisagrees:
+            return u"保存日志与临时文件夹" + kTemporary +
+                   u"中的文件对不上：以下文件日志没有记下，或者它们的大小、内容与日志记下的不同，"
+                   u"无法确定它们是哪首曲目，所以没有做任何改动，日志也保留着：" +
                    nameList(refusal.names);
     }
     return {};
@@ -236,10 +249,16 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
     if (report.failure) {
         text =
             u"恢复没有完成：" + failedStepText(*report.failure, fs) + u"\n所有曲目都还在内存卡上。";
-    } else if (report.tracksPlaced > 0) {
+    } else if (report.tracksPlaced > 0 && report.ok) {
         text = report.mode == RecoveryMode::Finish
                    ? u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。"
                    : u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。";
+    } else if (report.tracksPlaced > 0) {
+        text = (report.mode == RecoveryMode::Finish ? u"上次没有完成的保存还没有全部完成"
+                                                    : u"上次没有完成的保存还没有全部撤销") +
+               std::u16string(u"：已有") + number(static_cast<std::size_t>(report.tracksPlaced)) +
+               u"首曲目放回根目录，其余的文件见下。保存日志保留在" + kTemporary +
+               u"中，处理好这些文件后可以再恢复一次。";
     }
     if (report.strayFilesMoved > 0) {
         addSection(text, u"已把临时文件夹" + kTemporary + u"中的" +
@@ -259,6 +278,10 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
     if (!report.notMoved.empty()) {
         addSection(text, u"以下文件没能移回根目录（可能已有同名文件），它们仍在" + kTemporary +
                              u"文件夹中：" + nameList(report.notMoved));
+    }
+    if (!report.stillWaiting.empty()) {
+        addSection(text, u"以下文件仍在临时文件夹" + kTemporary + u"中，保存日志因此保留着：" +
+                             nameList(report.stillWaiting));
     }
     if (!report.keptCopies.empty()) {
         addSection(text, u"以下文件可能存有曲目的数据，已保留在" + kTemporary +

@@ -33,7 +33,13 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
             options.afterEach();
         }
     }
-    fs.flushFolder(deviceRoot);
+    // What is not on the card cannot be verified: a failed push ends the placing with the journal.
+    if (!fs.flushFolder(deviceRoot)) {
+        result.failed = true;
+        result.failedInFlush = true;
+        result.error = fs.lastError();
+        return result;
+    }
 
     OrderRepair repair(fs, deviceRoot, temporaryFolder);
     if (placeholderBudget >= 0) {
@@ -51,6 +57,12 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
         result.failedInRepair = true;
         return result;
     }
+    if (repaired.moves > 0 && !fs.flushFolder(deviceRoot)) {
+        result.failed = true;
+        result.failedInFlush = true;
+        result.error = fs.lastError();
+        return result;
+    }
     result.inOrder = repaired.inOrder && repaired.unlisted.empty();
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);
@@ -61,8 +73,10 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
 
 FailedStep placingFailure(const PlacingResult& placed, const Journal& journal,
                           const std::vector<std::size_t>& journalIndex) {
-    FailedStep failure{placed.failedInRepair ? JobStep::RepairOrder : JobStep::PlaceTrack,
-                       placed.error, std::nullopt};
+    const JobStep step = placed.failedInFlush    ? JobStep::FlushRoot
+                         : placed.failedInRepair ? JobStep::RepairOrder
+                                                 : JobStep::PlaceTrack;
+    FailedStep failure{step, placed.error, std::nullopt};
     if (placed.failedTrack) {
         const std::size_t i = journalIndex[*placed.failedTrack];
         failure.track = TrackWhereabouts{journal.tracks[i].oldName, journal.tracks[i].newName,

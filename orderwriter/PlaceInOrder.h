@@ -40,6 +40,7 @@ struct PlacingResult {
     int error = 0;
     std::optional<std::size_t> failedTrack;  // the track whose move failed, if one did
     bool failedInRepair = false;             // the repair's move, not the placing one, failed
+    bool failedInFlush = false;              // the push of the root to the card failed
     bool inOrder = false;
     std::vector<std::size_t> outOfPlace;  // indexes of placed tracks out of order
     std::vector<std::u16string> unlisted;

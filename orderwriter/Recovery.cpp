@@ -29,10 +29,16 @@ RecoveryFinding RecoveryJob::inspect() {
 
 RecoveryFinding RecoveryJob::look() {
     RecoveryFinding finding;
-    const std::u16string temporary = temporaryFolder(deviceRoot_);
-    if (!fs_.folderExists(temporary)) {
-        return finding;
+    switch (temporaryFolderState(fs_, deviceRoot_)) {
+        case TemporaryFolderState::Absent:
+            return finding;
+        case TemporaryFolderState::NotAFolder:
+            finding.temporaryNotAFolder = true;
+            return finding;
+        case TemporaryFolderState::Folder:
+            break;
     }
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
     const auto inside = fs_.listFolder(temporary);
     if (!inside) {
         finding.temporaryFolderUnreadable = true;
@@ -40,10 +46,13 @@ RecoveryFinding RecoveryJob::look() {
     }
     const auto journal = readJournal(fs_, temporary);
     if (journal) {
+        finding.disagreeing = disagreements(*journal, *inside);
+    }
+    if (journal && finding.disagreeing.empty()) {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
     } else {
-        finding.journalDamaged = journalExists(fs_, temporary);
+        finding.journalDamaged = journal.has_value() || journalPresent(fs_, temporary);
     }
     for (const auto& entry : *inside) {
         if (isBookkeepingFile(entry.name)) {
@@ -56,6 +65,30 @@ RecoveryFinding RecoveryJob::look() {
         }
     }
     return finding;
+}
+
+std::vector<std::u16string> RecoveryJob::disagreements(const Journal& journal,
+                                                       const std::vector<DirectoryEntry>& inside) {
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    std::vector<std::u16string> names;
+    for (const auto& entry : inside) {
+        const auto index = scratchIndex(entry.name);
+        if (!index) {
+            continue;
+        }
+        if (*index >= journal.tracks.size() || entry.kind != EntryKind::File) {
+            names.push_back(entry.name);  // a track the journal does not know
+            continue;
+        }
+        const JournalTrack& track = journal.tracks[*index];
+        if (!track.fingerprint) {
+            continue;  // an earlier build's journal: nothing to compare with
+        }
+        if (fingerprintOf(fs_, inFolder(temporary, entry.name)) != track.fingerprint) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
 }
 
 bool RecoveryJob::start() {
@@ -72,16 +105,21 @@ bool RecoveryJob::run(CardLock& lock) {
     if (auto refusal = takeForJob(lock)) {
         return refuse(std::move(*refusal));
     }
-    if (!fs_.folderExists(temporary)) {
+    const RecoveryFinding finding = look();
+    if (finding.temporaryNotAFolder) {
+        return refuse({RefusalKind::TemporaryNameTaken, {kTemporaryFolderName}});
+    }
+    if (fs_.pathKind(temporary) == PathKind::Missing) {
         report_.ok = true;
         return true;
     }
-    const RecoveryFinding finding = look();
     if (finding.temporaryFolderUnreadable) {
         return refuse({RefusalKind::TemporaryFolderUnreadable, {}, fs_.lastError()});
     }
     if (finding.journalDamaged && !keepScratchNames_) {
-        return refuse({RefusalKind::JournalDamaged, finding.waitingFiles});
+        return refuse(finding.disagreeing.empty()
+                          ? Refusal{RefusalKind::JournalDamaged, finding.waitingFiles}
+                          : Refusal{RefusalKind::JournalDisagrees, finding.disagreeing});
     }
     // Made, or taken over from a job that died, so that it goes with the folder.
     if (!lock.markTemporaryFolder()) {
@@ -101,21 +139,48 @@ bool RecoveryJob::run(CardLock& lock) {
         if (finding.journalDamaged) {
             moveBack(finding.waitingFiles, report_.scratchNamesKept);
             removeRootPlaceholders();
-            if (report_.notMoved.empty()) {
-                report_.damagedJournalInRoot = fs_.moveFile(
-                    inFolder(temporary, kJournalFileName), inFolder(deviceRoot_, kJournalFileName));
+            const std::u16string journalFile = inFolder(temporary, kJournalFileName);
+            if (report_.notMoved.empty() && fs_.pathKind(journalFile) == PathKind::File) {
+                report_.damagedJournalInRoot =
+                    fs_.moveFile(journalFile, inFolder(deviceRoot_, kJournalFileName));
             }
         }
     }
-    // What a save that ended (or never began) may leave: its marker, a draft, the lock file.
-    if (report_.notMoved.empty() && report_.keptCopies.empty()) {
-        if (!clearJournal(fs_, temporary)) {
-            return fail(JobStep::ClearJournal, fs_.lastError());
+    return finishUp(lock);
+}
+
+bool RecoveryJob::finishUp(CardLock& lock) {
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    // The journal goes only when no file it may name still waits: it is what tells whose it is.
+    const auto inside = fs_.listFolder(temporary);
+    if (!inside) {
+        return fail(JobStep::ClearJournal, fs_.lastError());
+    }
+    for (const auto& entry : *inside) {
+        const auto& name = entry.name;
+        if (!isBookkeepingFile(name) &&
+            std::find(report_.notMoved.begin(), report_.notMoved.end(), name) ==
+                report_.notMoved.end() &&
+            std::find(report_.keptCopies.begin(), report_.keptCopies.end(), name) ==
+                report_.keptCopies.end()) {
+            report_.stillWaiting.push_back(name);
+        }
+    }
+    const bool everythingOut =
+        report_.notMoved.empty() && report_.keptCopies.empty() && report_.stillWaiting.empty();
+    if (everythingOut) {
+        if (const JournalStep cleared = clearJournal(fs_, temporary); !cleared) {
+            return fail(JobStep::ClearJournal, cleared.error);
         }
         lock.unmark();
-        report_.ok = fs_.removeFolder(temporary);
+        if (!fs_.removeFolder(temporary)) {
+            return fail(JobStep::RemoveTemporaryFolder, fs_.lastError());
+        }
     }
-    fs_.flushFolder(deviceRoot_);
+    if (!fs_.flushFolder(deviceRoot_)) {
+        return fail(JobStep::FlushRoot, fs_.lastError());
+    }
+    report_.ok = everythingOut;
     return report_.ok;
 }
 
@@ -160,14 +225,14 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
 
     // Every track now waits; the marker is set for the names about to be used.
     const bool finish = mode_ == RecoveryMode::Finish;
-    bool marked = true;
+    JournalStep marked;
     if (finish && !rootHasNewNames) {
         marked = markNewNames(fs_, temporary);
     } else if (!finish && rootHasNewNames) {
-        marked = fs_.deleteFile(marker) && (fs_.flushFolder(temporary), true);
+        marked = unmarkNewNames(fs_, temporary);
     }
     if (!marked) {
-        return fail(JobStep::MarkNewNames, fs_.lastError());
+        return fail(JobStep::MarkNewNames, marked.error);
     }
 
     std::vector<std::size_t> order(count);

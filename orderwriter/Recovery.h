@@ -33,13 +33,19 @@ struct RecoveryFinding {
     std::size_t journaledTracks = 0;         // tracks the journal names
     std::vector<std::u16string> strayFiles;  // files in the temporary folder no journal names
     bool temporaryFolderUnreadable = false;  // it exists but cannot be read
-    bool journalDamaged = false;             // a journal file that cannot be trusted
+    // A link, junction, mount point or file stands under its name: nothing in it is touched.
+    bool temporaryNotAFolder = false;
+    bool journalDamaged = false;  // a journal file that cannot be trusted, or that disagrees
+    // With a journal that can be read: the waiting files it does not account for (a scratch
+    // name it has no track for, a track whose bytes are not those it recorded). The journal is
+    // then not played back: it would give a file the wrong track's name and place.
+    std::vector<std::u16string> disagreeing;
     // With a damaged journal: every file that waits in the temporary folder (scratch names).
     std::vector<std::u16string> waitingFiles;
     bool anotherJobRunning = false;  // a save or recovery of this card is at work right now
     bool nothingToDo() const {
         return !unfinishedSave && strayFiles.empty() && !temporaryFolderUnreadable &&
-               !journalDamaged && !anotherJobRunning;
+               !temporaryNotAFolder && !journalDamaged && !anotherJobRunning;
     }
 };
 
@@ -60,6 +66,9 @@ struct RecoveryReport {
     std::vector<std::u16string> keptCopies;
     std::vector<std::u16string> outOfPlace;
     std::vector<std::u16string> unlisted;  // audio files no journal names, between the tracks
+    // Files still in the temporary folder at the end, beyond notMoved and keptCopies: while any
+    // waits, the journal stays.
+    std::vector<std::u16string> stillWaiting;
     int tracksPlaced = 0;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the
@@ -88,6 +97,11 @@ class RecoveryJob {
 
   private:
     RecoveryFinding look();
+    // The waiting files the journal does not account for (RecoveryFinding::disagreeing).
+    std::vector<std::u16string> disagreements(const Journal& journal,
+                                              const std::vector<DirectoryEntry>& inside);
+    // Clears the journal and removes the folder, unless a file still waits in it.
+    bool finishUp(CardLock& lock);
     bool run(CardLock& lock);
     bool placeJournaledTracks(const Journal& journal);
     void moveBack(const std::vector<std::u16string>& names, int& counter);

@@ -10,7 +10,10 @@
 #include "orderwriter/PlaceInOrder.h"
 #include "orderwriter/RootRoom.h"
 #include "orderwriter/TagStamping.h"
+#include "orderwriter/TrackFingerprint.h"
+#include "platform/CardCase.h"
 #include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
@@ -25,6 +28,7 @@ bool SaveJob::start() {
     temporary_ = temporaryFolder(deviceRoot_);
     madeFolder_ = false;
     wroteJournal_ = false;
+    leftovers_.clear();
     done_ = 0;
     bool verified = false;
     if (deviceRoot_.empty()) {
@@ -68,7 +72,8 @@ bool SaveJob::run(CardLock& lock) {
     std::vector<std::size_t> planIndex;
     for (std::size_t i = 0; i < moving.size(); ++i) {
         const PlannedTrack& track = plan_[moving[i].planIndex];
-        journal.tracks.push_back({track.position, rank[i], track.row.caption, track.newfile});
+        journal.tracks.push_back({track.position, rank[i], track.row.caption, track.newfile,
+                                  fingerprintFor(track.row.caption)});
         planIndex.push_back(moving[i].planIndex);
     }
     total_ = static_cast<int>(2 * journal.tracks.size());
@@ -77,6 +82,16 @@ bool SaveJob::run(CardLock& lock) {
     return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
            holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
            placeAll(journal, waiting, planIndex) && clear(lock);
+}
+
+std::optional<TrackFingerprint> SaveJob::fingerprintFor(const std::u16string& name) {
+    // A track the stamping rewrites where it waits changes after the journal is written: its
+    // bytes tell a recovery nothing. One that cannot be read now is moved all the same: the
+    // fingerprint only lets a recovery check.
+    if (clearTags_ && (endsWithExtension(name, u".mp3") || endsWithExtension(name, u".wma"))) {
+        return std::nullopt;
+    }
+    return fingerprintOf(fs_, inFolder(deviceRoot_, name));
 }
 
 bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
@@ -107,26 +122,31 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
         return refuse({RefusalKind::NoListedTrackOnCard, report_.missing});
     }
 
-    // What stays in the root, and whether the temporary folder is there already.
-    const std::u16string temporaryName = asciiLower(kTemporaryFolderName);
+    // What stays in the root, and whether the temporary folder is there already. Names are
+    // compared as the card compares them, over the whole of Unicode's letter cases.
+    const std::u16string temporaryName = cardUpperCase(kTemporaryFolderName);
     std::unordered_set<std::u16string> staying;
     for (const auto& entry : *entries) {
-        const std::u16string lower = asciiLower(entry.name);
-        if (lower == temporaryName) {
-            if (entry.kind != EntryKind::Folder) {
+        std::u16string upper = cardUpperCase(entry.name);
+        if (upper == temporaryName) {
+            // A link or mount point under the name would lead the job's moves off the card.
+            if (entry.kind != EntryKind::Folder ||
+                fs_.pathKind(inFolder(deviceRoot_, entry.name)) != PathKind::Folder) {
                 return refuse({RefusalKind::TemporaryNameTaken, {entry.name}});
             }
             temporaryExists = true;
         } else if (entry.kind != EntryKind::File || movingNames.count(entry.name) == 0) {
-            staying.insert(lower);
+            staying.insert(std::move(upper));
         }
     }
     std::vector<std::u16string> clashes;
     std::vector<std::u16string> newNames;
+    std::unordered_set<std::u16string> taken;  // two new names the card would take for one
     for (const Moving& track : moving) {
         const std::u16string& newfile = plan_[track.planIndex].newfile;
         newNames.push_back(newfile);
-        if (staying.count(asciiLower(newfile)) != 0) {
+        std::u16string upper = cardUpperCase(newfile);
+        if (staying.count(upper) != 0 || !taken.insert(std::move(upper)).second) {
             clashes.push_back(newfile);
         }
     }
@@ -146,54 +166,62 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
     if (!inside) {
         return refuse({RefusalKind::TemporaryFolderUnreadable, {}, fs_.lastError()});
     }
+    if (journalPresent(fs_, temporary_)) {
+        return refuse({RefusalKind::UnfinishedSave});
+    }
+    // Without a journal, the marker or a draft is what a finished job could not delete: it means
+    // nothing and goes before this job writes its own.
     std::vector<std::u16string> names;
     for (const auto& entry : *inside) {
-        if (!isLockFile(entry.name)) {
+        if (!isBookkeepingFile(entry.name)) {
             names.push_back(entry.name);
+        } else if (!isLockFile(entry.name)) {
+            leftovers_.push_back(entry.name);
         }
     }
     if (names.empty()) {
         return true;
     }
-    if (hasUnfinishedSave(deviceRoot_, fs_)) {
-        return refuse({RefusalKind::UnfinishedSave});
-    }
     return refuse({RefusalKind::TemporaryFolderHoldsFiles, names});
+}
+
+bool SaveJob::refuseWrite(int error) {
+    if (isReadOnlyError(fs_, error)) {
+        return refuse({RefusalKind::ReadOnly, {}, error});
+    }
+    if (fs_.errorKind(error) == ErrorKind::NoSpace) {
+        // A fixed-size root without a free entry tells the same code as a card without a free
+        // cluster: the free room says which.
+        const bool cardFull = fs_.freeBytes(deviceRoot_).value_or(1) == 0;
+        return refuse({cardFull ? RefusalKind::CardFull : RefusalKind::RootFull, {}, error});
+    }
+    return refuse({RefusalKind::CannotWrite, {}, error});
 }
 
 bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
     if (!temporaryExists) {
         if (!fs_.createFolder(temporary_)) {
-            const int error = fs_.lastError();
-            return refuse({isReadOnlyError(fs_, error)                  ? RefusalKind::ReadOnly
-                           : fs_.errorKind(error) == ErrorKind::NoSpace ? RefusalKind::RootFull
-                                                                        : RefusalKind::CannotWrite,
-                           {},
-                           error});
+            return refuseWrite(fs_.lastError());
         }
         madeFolder_ = true;
     }
     if (!lock.markTemporaryFolder()) {
-        const int error = lock.error();
-        return refuse(
-            {isReadOnlyError(fs_, error) ? RefusalKind::ReadOnly : RefusalKind::CannotWrite,
-             {},
-             error});
+        return refuseWrite(lock.error());
     }
     return true;
 }
 
 bool SaveJob::writeTheJournal(const Journal& journal) {
     // Under the lock the folder held no journal: whatever one is there after a failed write is
-    // this job's own, and may go.
+    // this job's own, and may go. So may what a finished job left beside none.
     wroteJournal_ = true;
-    if (!writeJournal(fs_, temporary_, journal)) {
-        const int error = fs_.lastError();
-        return refuse({isReadOnlyError(fs_, error)                  ? RefusalKind::ReadOnly
-                       : fs_.errorKind(error) == ErrorKind::NoSpace ? RefusalKind::RootFull
-                                                                    : RefusalKind::CannotWrite,
-                       {},
-                       error});
+    for (const auto& name : leftovers_) {
+        if (!fs_.deleteFile(inFolder(temporary_, name))) {
+            return refuseWrite(fs_.lastError());
+        }
+    }
+    if (const JournalStep written = writeJournal(fs_, temporary_, journal); !written) {
+        return refuseWrite(written.error);
     }
     return true;
 }
@@ -245,8 +273,8 @@ bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
         }
         step();
     }
-    if (!markNewNames(fs_, temporary_)) {
-        return fail(JobStep::MarkNewNames, fs_.lastError());
+    if (const JournalStep marked = markNewNames(fs_, temporary_); !marked) {
+        return fail(JobStep::MarkNewNames, marked.error);
     }
     return true;
 }
@@ -297,19 +325,24 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
 }
 
 bool SaveJob::clear(CardLock& lock) {
-    if (!clearJournal(fs_, temporary_)) {
-        return fail(JobStep::ClearJournal, fs_.lastError());
+    const SaveOutcome placed = report_.outcome;
+    if (const JournalStep cleared = clearJournal(fs_, temporary_); !cleared) {
+        return fail(JobStep::ClearJournal, cleared.error);
     }
     lock.unmark();
-    fs_.removeFolder(temporary_);
-    fs_.flushFolder(deviceRoot_);
-    return report_.outcome == SaveOutcome::Verified;
+    if (!fs_.removeFolder(temporary_)) {
+        return fail(JobStep::RemoveTemporaryFolder, fs_.lastError());
+    }
+    if (!fs_.flushFolder(deviceRoot_)) {
+        return fail(JobStep::FlushRoot, fs_.lastError());
+    }
+    return placed == SaveOutcome::Verified;
 }
 
 bool SaveJob::refuse(Refusal refusal) {
     // Nothing of the card's may have changed: what the job itself made goes again.
     if (wroteJournal_) {
-        clearJournal(fs_, temporary_);
+        (void)clearJournal(fs_, temporary_);  // the refusal keeps its own reason
     }
     if (lock_ != nullptr) {
         lock_->unmark();

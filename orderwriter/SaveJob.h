@@ -22,6 +22,7 @@
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/SaveOutcome.h"
 #include "orderwriter/SavePlan.h"
+#include "orderwriter/TrackFingerprint.h"
 #include "platform/FileSystem.h"
 #include "tracklist/TrackList.h"
 
@@ -86,6 +87,8 @@ class SaveJob {
     struct Moving;  // a track that moves, with its plan index
     bool run(CardLock& lock);
     bool checkCard(std::vector<Moving>& moving, bool& temporaryExists);
+    // What the journal records of a track's bytes, where they stay as they are until it is back.
+    std::optional<TrackFingerprint> fingerprintFor(const std::u16string& name);
     bool makeTemporaryFolder(CardLock& lock, bool temporaryExists);
     bool writeTheJournal(const Journal& journal);
     bool holdRoomForNewNames(const Journal& journal);
@@ -95,6 +98,8 @@ class SaveJob {
     bool clear(CardLock& lock);
     // Undoes what the checks made (the journal, the folder) and reports the refusal.
     bool refuse(Refusal refusal);
+    // A failed write before the first move, refused as read-only, full or unwritable.
+    bool refuseWrite(int error);
     bool fail(JobStep step, int error, std::optional<TrackWhereabouts> track = std::nullopt);
     void step();
 
@@ -111,6 +116,7 @@ class SaveJob {
     std::u16string temporary_;
     bool madeFolder_ = false;
     bool wroteJournal_ = false;
+    std::vector<std::u16string> leftovers_;  // a finished job's marker or draft, no journal
     CardLock* lock_ = nullptr;
     int done_ = 0;
     int total_ = 0;

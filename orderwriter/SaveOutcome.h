@@ -26,9 +26,13 @@ enum class RefusalKind {
     NameClash,       // names: new names an entry that stays already has
     NameTooLong,     // names; byteLimit where the file system told one
     RootFull,        // slots the new names need beyond the old ones; error
+    CardFull,        // no free room for data on the card at all; error
     ReadOnly,        // error (a read-only card, or no permission)
     CannotWrite,     // error: another failure before the first move
     JournalDamaged,  // recovery: names: the files that wait in the temporary folder
+    // recovery: names: the waiting files the journal does not account for (an unknown scratch
+    // name, or bytes other than those it recorded)
+    JournalDisagrees,
 };
 
 struct Refusal {
@@ -56,7 +60,9 @@ enum class JobStep {
     MarkNewNames,
     PlaceTrack,  // a track back into the root under its target name
     RepairOrder,
+    FlushRoot,  // pushing the root's new entries to the card
     ClearJournal,
+    RemoveTemporaryFolder,
 };
 
 // A track by the names the user knows, and where it is now.

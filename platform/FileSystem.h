@@ -26,7 +26,15 @@ enum class OpenMode {
     ReadWrite,  // existing file
     Create,     // makes the file or empties an existing one; read and write
     CreateNew,  // makes the file; fails when the name exists (never destroys a file)
+    // Existing file, read only, only where the name itself is an ordinary file: a link is not
+    // followed (the program's own files on the card, which nothing may lead elsewhere).
+    ReadNoFollow,
 };
+
+// Whether a stream of this mode may write.
+inline bool opensForWriting(OpenMode mode) {
+    return mode != OpenMode::Read && mode != OpenMode::ReadNoFollow;
+}
 
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 
@@ -37,6 +45,15 @@ enum class VolumeFormat { Unknown, Fat, ExFat, Other };
 
 // One entry of a folder as its directory holds it.
 enum class EntryKind { File, Folder, Other };
+
+// What a path names, looked at without following it.
+enum class PathKind {
+    Missing,
+    File,
+    Folder,
+    Redirect,  // a link, junction or mount point: it leads somewhere else
+    Other,     // a device, pipe or socket
+};
 
 struct DirectoryEntry {
     std::u16string name;
@@ -116,6 +133,14 @@ class FileSystem {
     virtual bool copyAttributes(const std::u16string& from, const std::u16string& to) = 0;
 
     virtual bool folderExists(const std::u16string& path) = 0;
+    // What `path` names, the entry itself: a link or a folder another volume is mounted on is a
+    // Redirect, never what it leads to. Where the platform has no such entries, a file or a
+    // folder as fileExists and folderExists tell.
+    virtual PathKind pathKind(const std::u16string& path) {
+        return folderExists(path) ? PathKind::Folder
+               : fileExists(path) ? PathKind::File
+                                  : PathKind::Missing;
+    }
     virtual bool createFolder(const std::u16string& path) = 0;
     // Only an empty folder goes.
     virtual bool removeFolder(const std::u16string& path) = 0;
@@ -145,6 +170,13 @@ class FileSystem {
     // encoding (UTF-8 on Linux); nullopt when the system does not tell.
     virtual std::optional<std::size_t> longestNameBytes(const std::u16string& folder) {
         (void)folder;
+        return std::nullopt;
+    }
+
+    // The bytes still free for new data on the volume that holds `path`; nullopt when the system
+    // does not tell.
+    virtual std::optional<std::uint64_t> freeBytes(const std::u16string& path) {
+        (void)path;
         return std::nullopt;
     }
 

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -539,6 +540,36 @@ class PosixFileSystem final : public FileSystem {
         return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
+    PathKind pathKind(const std::u16string& path) override {
+        std::string native = nativePath(path);
+        while (native.size() > 1 && native.back() == '/') {
+            native.pop_back();
+        }
+        struct stat st {};
+        if (::lstat(native.c_str(), &st) != 0) {
+            return PathKind::Missing;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            return PathKind::Redirect;
+        }
+        if (S_ISREG(st.st_mode)) {
+            return PathKind::File;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            return PathKind::Other;
+        }
+        // A folder another volume is mounted on lies on another device than its parent.
+        const std::size_t slash = native.rfind('/');
+        const std::string parent = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : native.substr(0, slash);
+        struct stat above {};
+        if (::stat(parent.c_str(), &above) == 0 && above.st_dev != st.st_dev) {
+            return PathKind::Redirect;
+        }
+        return PathKind::Folder;
+    }
+
     bool createFolder(const std::u16string& path) override {
         return ::mkdir(nativePath(path).c_str(), 0777) == 0 || fail();
     }
@@ -565,10 +596,12 @@ class PosixFileSystem final : public FileSystem {
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override {
         // A file is changed only under its own one name: a link is not followed (ELOOP), and a
         // file with other names elsewhere is refused (EMLINK) before anything changes. Reading
-        // follows links, for files the user names outside a card.
-        int flags = O_CLOEXEC | (mode == OpenMode::Read ? 0 : O_NOFOLLOW);
+        // follows links, for files the user names outside a card. A pipe or device never makes
+        // the open wait (O_NONBLOCK): it is refused below as no ordinary file.
+        int flags = O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Read ? 0 : O_NOFOLLOW);
         switch (mode) {
             case OpenMode::Read:
+            case OpenMode::ReadNoFollow:
                 flags |= O_RDONLY;
                 break;
             case OpenMode::ReadWrite:
@@ -599,11 +632,13 @@ class PosixFileSystem final : public FileSystem {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            errno = EISDIR;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             fail();
             return nullptr;
         }
-        if (mode != OpenMode::Read && hasOtherNames(st)) {
+        // Reads of an ordinary file wait for the medium as usual.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (opensForWriting(mode) && hasOtherNames(st)) {
             ::close(fd);  // a link made since the look above
             errno = EMLINK;
             fail();
@@ -644,6 +679,15 @@ class PosixFileSystem final : public FileSystem {
             return std::nullopt;
         }
         return static_cast<std::size_t>(longest);
+    }
+
+    std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
+        struct statvfs volume {};
+        if (::statvfs(path.empty() ? "." : nativePath(path).c_str(), &volume) != 0) {
+            fail();
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
     }
 
     int lastError() const override { return t_lastError; }

@@ -44,6 +44,20 @@ DWORD linkRefusal(HANDLE handle) {
     return information.nNumberOfLinks > 1 ? ERROR_TOO_MANY_LINKS : ERROR_SUCCESS;
 }
 
+// Why a file opened for reading by its own name is none to read: a reparse point, or a pipe or
+// device; ERROR_SUCCESS when it is an ordinary file.
+DWORD notAnOrdinaryFile(HANDLE handle) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return GetLastError();
+    }
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? kStoppedOnSymlink
+                                                                              : ERROR_SUCCESS;
+}
+
 // Windows itself refuses to write, replace or delete a read-only file; Wine run as root does not
 // (it keeps the attribute as Unix write bits, which root passes). Asked first, so that both
 // refuse alike, with Windows' code.
@@ -331,6 +345,18 @@ class WindowsFileSystem final : public FileSystem {
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
+    PathKind pathKind(const std::u16string& path) override {
+        // Junctions, links and volume mount points are all reparse points.
+        const DWORD attributes = GetFileAttributesW(wide(path));
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return PathKind::Missing;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return PathKind::Redirect;
+        }
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::File;
+    }
+
     bool createFolder(const std::u16string& path) override {
         return CreateDirectoryW(wide(path), nullptr) || fail();
     }
@@ -362,6 +388,7 @@ class WindowsFileSystem final : public FileSystem {
         DWORD disposition = OPEN_EXISTING;
         switch (mode) {
             case OpenMode::Read:
+            case OpenMode::ReadNoFollow:
                 break;
             case OpenMode::ReadWrite:
                 access |= GENERIC_WRITE;
@@ -375,14 +402,15 @@ class WindowsFileSystem final : public FileSystem {
                 disposition = CREATE_NEW;
                 break;
         }
-        if (mode != OpenMode::Read && mode != OpenMode::CreateNew && refusedAsReadOnly(path)) {
+        if (opensForWriting(mode) && mode != OpenMode::CreateNew && refusedAsReadOnly(path)) {
             fail();
             return nullptr;
         }
         // A file is changed only under its own one name: a reparse point is opened itself, not
         // followed, and refused, as is a file with other hard links. Create looks first, since
         // its open already empties the file.
-        const bool writing = mode != OpenMode::Read;
+        const bool writing = opensForWriting(mode);
+        const bool ownName = mode != OpenMode::Read;  // not through a reparse point
         if (mode == OpenMode::Create) {
             HANDLE existing =
                 CreateFileW(wide(path), FILE_READ_ATTRIBUTES,
@@ -403,13 +431,16 @@ class WindowsFileSystem final : public FileSystem {
         const DWORD share = writing ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
         HANDLE handle = CreateFileW(
             wide(path), access, share, nullptr, disposition,
-            FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+            FILE_ATTRIBUTE_NORMAL | (ownName ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             fail();
             return nullptr;
         }
-        if (const DWORD refusal = writing ? linkRefusal(handle) : ERROR_SUCCESS;
-            refusal != ERROR_SUCCESS) {
+        DWORD refusal = writing ? linkRefusal(handle) : ERROR_SUCCESS;
+        if (mode == OpenMode::ReadNoFollow) {
+            refusal = notAnOrdinaryFile(handle);
+        }
+        if (refusal != ERROR_SUCCESS) {
             CloseHandle(handle);
             SetLastError(refusal);
             fail();
@@ -463,6 +494,15 @@ class WindowsFileSystem final : public FileSystem {
             return nullptr;
         }
         return std::make_unique<WindowsFileLock>(file);
+    }
+
+    std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExW(wide(path), &available, nullptr, nullptr)) {
+            fail();
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(available.QuadPart);
     }
 
     int lastError() const override { return t_lastError; }

@@ -10,7 +10,7 @@ taglib=$(mktemp -d)
 trap 'rm -rf "$taglib"' EXIT
 ln -s "$(pkg-config --variable=includedir taglib)/taglib" "$taglib/taglib"
 for source in platform/WindowsFileSystem.cpp platform/CodePage.cpp platform/Text.cpp \
-              platform/ErrorText.cpp platform/ErrorKind.cpp platform/Checksum.cpp \
+              platform/ErrorText.cpp platform/ErrorKind.cpp platform/Checksum.cpp platform/CardCase.cpp \
               platform/WindowsStandardStreams.cpp \
               tracklist/DriveDetection.cpp tags/TemporaryFile.cpp tags/wma/WMATagLibrary.cpp \
               tags/wma/WMMetadataEditor.cpp tags/wma/AsfFile.cpp tags/wma/AsfHeaderCheck.cpp; do

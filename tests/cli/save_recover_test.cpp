@@ -393,7 +393,8 @@ TEST_F(SaveRecoverTest, ASaveOrRecoveryWhileAnotherRunsIsRefused) {
         const auto held = nativeFileSystem().lockExclusive(fromUtf8(root));
         ASSERT_NE(held, nullptr);
         for (const auto& arguments : {std::vector<std::string>{"save", root, "--yes"},
-                                      std::vector<std::string>{"recover", root, "--undo"}}) {
+                                      std::vector<std::string>{"recover", root, "--undo"},
+                                      std::vector<std::string>{"list", root}}) {
             SCOPED_TRACE(arguments[0]);
             const Outcome outcome = runCli(arguments);
             EXPECT_EQ(outcome.code, kExitFailure);

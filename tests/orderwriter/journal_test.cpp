@@ -204,7 +204,7 @@ TEST(Journal, OneDamagedCopyIsReadFromTheOther) {
         if (c.copy) {
             fs.addFile(kCopyPath, *c.copy);
         }
-        EXPECT_EQ(journalExists(fs, kFolder), c.journal || c.copy);
+        EXPECT_EQ(journalPresent(fs, kFolder), c.journal || c.copy);
         EXPECT_EQ(readJournal(fs, kFolder), c.expected);
     }
 }
@@ -228,11 +228,11 @@ TEST(Journal, ClearingRemovesBothCopiesAndTheMarker) {
     EXPECT_EQ(fs.order(kFolder).size(), 3u);
     ASSERT_TRUE(clearJournal(fs, kFolder));
     EXPECT_TRUE(fs.order(kFolder).empty());
-    EXPECT_FALSE(journalExists(fs, kFolder));
+    EXPECT_FALSE(journalPresent(fs, kFolder));
     // A card that lost one copy (a save cut short while clearing) is cleared all the same.
     fs.addFile(kJournalPath, renderJournal(sample()));
     ASSERT_TRUE(clearJournal(fs, kFolder));
-    EXPECT_FALSE(journalExists(fs, kFolder));
+    EXPECT_FALSE(journalPresent(fs, kFolder));
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "orderwriter/Journal.h"
 #include "orderwriter/SaveJob.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WindowsCodesFileSystem.h"
 
 namespace cuiyu::test {
@@ -299,6 +307,175 @@ TEST(Recovery, TracksTheJournalNamesButTheCardLacksAreNamed) {
     EXPECT_NE(report.message.find(u"gone.wav"), std::u16string::npos);
     EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.wav"}));
 }
+
+// Every track waits in the temporary folder: a save stopped between its two passes.
+int stopAfterPassOne(Card& card) {
+    return stopSaveWhere(card, fillCard, kListOrder, [](const Card& attempt) {
+        return attempt.rootTrackOrder().empty() && attempt.fs.exists(kTemporary);
+    });
+}
+
+TEST(Recovery, WaitingFilesTheJournalDoesNotAccountForChangeNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(Card&)> meddle;
+        Names disagreeing;
+    };
+    const Case cases[] = {
+        {"a scratch file beyond the journal's tracks",
+         [](Card& card) { card.fs.addFile(kTemporary + u"/CY000009.TRK", "someone's file"); },
+         {u"CY000009.TRK"}},
+        {"two waiting tracks swapped",
+         [](Card& card) {
+             const std::u16string a = kTemporary + u"/CY000001.TRK";
+             const std::u16string b = kTemporary + u"/CY000002.TRK";
+             ASSERT_TRUE(card.fs.moveFile(a, kTemporary + u"/swap"));
+             ASSERT_TRUE(card.fs.moveFile(b, a));
+             ASSERT_TRUE(card.fs.moveFile(kTemporary + u"/swap", b));
+         },
+         {u"CY000001.TRK", u"CY000002.TRK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        ASSERT_GT(stopAfterPassOne(card), 0);
+        c.meddle(card);
+        const Names rootBefore = card.fs.order(kRoot);
+        const Names waitingBefore = card.fs.order(kTemporary + u"/");
+
+        RecoveryJob job(card.fs);
+        job.setDeviceRoot(kRoot);
+        Names disagreeing = job.inspect().disagreeing;
+        std::sort(disagreeing.begin(), disagreeing.end());
+        EXPECT_EQ(disagreeing, c.disagreeing);
+        EXPECT_FALSE(job.start());
+        ASSERT_TRUE(job.report().refusal.has_value());
+        EXPECT_EQ(job.report().refusal->kind, RefusalKind::JournalDisagrees);
+        for (const auto& name : c.disagreeing) {
+            EXPECT_NE(job.report().message.find(name), std::u16string::npos) << toUtf8(name);
+        }
+        EXPECT_EQ(card.fs.order(kRoot), rootBefore);
+        EXPECT_EQ(card.fs.order(kTemporary + u"/"), waitingBefore);
+
+        // Asked for, the waiting files come back under their scratch names; none is lost.
+        RecoveryJob asked(card.fs);
+        asked.setDeviceRoot(kRoot);
+        asked.setKeepScratchNames(true);
+        EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+        expectEveryTrackOnce(card, "after the scratch names came back");
+    }
+}
+
+TEST(Recovery, AFileLeftWaitingKeepsTheJournalAndIsNamed) {
+    Card card;
+    ASSERT_GT(stopAfterPassOne(card), 0);
+    // A file of the temporary folder that cannot go back: the root has its name.
+    card.fs.addFile(kTemporary + u"/left.wav", "left by another program");
+    card.addOther(u"left.wav");
+    const RecoveryReport report = recover(card, RecoveryMode::Finish);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));
+    EXPECT_EQ(report.message.find(u"已经完成"), std::u16string::npos) << toUtf8(report.message);
+    EXPECT_NE(report.message.find(u"left.wav"), std::u16string::npos) << toUtf8(report.message);
+    expectEveryTrackOnce(card, "after a recovery that could not place everything");
+}
+
+TEST(Recovery, WhatAFinishedSaveCouldNotDeleteIsClearedByTheNextJob) {
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "recovery");
+        Card card;
+        card.addTrack(u"b.wav");
+        card.addTrack(u"a.wav");
+        card.fs.addFolder(kTemporary);
+        card.fs.addFile(kTemporary + u"/" + kNewNamesMarkerName, "");
+        card.fs.addFile(kTemporary + u"/" + kJournalDraftName, "half a journal");
+        if (save) {
+            SaveJob job(card.fs);
+            job.setDeviceRoot(kRoot);
+            job.setRows(card.rows({1, 0}));
+            EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
+            EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.wav", u"2b.wav"}));
+        } else {
+            EXPECT_TRUE(recover(card, RecoveryMode::Finish).ok);
+        }
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
+}
+
+TEST(Recovery, AJournalInAFoldersPlaceIsDamagedAndGoesWhenAskedFor) {
+    Card card;
+    ASSERT_GT(stopAfterPassOne(card), 0);
+    for (const std::u16string name : {kJournalFileName, kJournalCopyName}) {
+        ASSERT_TRUE(card.fs.deleteFile(kTemporary + u"/" + name));
+        card.fs.addFolder(kTemporary + u"/" + name);
+    }
+    EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));
+    RecoveryReport report = recover(card, RecoveryMode::Finish);
+    ASSERT_TRUE(report.refusal.has_value()) << toUtf8(report.message);
+    EXPECT_EQ(report.refusal->kind, RefusalKind::JournalDamaged);
+
+    RecoveryJob asked(card.fs);
+    asked.setDeviceRoot(kRoot);
+    asked.setKeepScratchNames(true);
+    EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
+    EXPECT_FALSE(card.fs.exists(kTemporary));
+    expectEveryTrackOnce(card, "after the scratch names came back");
+}
+
+TEST(Recovery, NothingIsReadOrChangedThroughATemporaryFolderThatLeadsOffTheCard) {
+    TempDir card;
+    TempDir outside;
+    std::error_code error;
+    std::filesystem::create_directory_symlink(outside.path(), card.path() / "cytempfile", error);
+    if (error) {
+        GTEST_SKIP() << "this system makes no folder links (Wine): " << error.message();
+    }
+    for (const char* name : {"user.mp3", "CYLOCK.TXT", "CYNEWNAM.TXT", "CYJOURNL.TMP"}) {
+        std::ofstream(outside.path() / name) << name;
+    }
+    const auto before = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(outside.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto outsideBefore = before();
+    for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
+        RecoveryJob job(nativeFileSystem());
+        job.setDeviceRoot(card.root());
+        job.setMode(mode);
+        EXPECT_TRUE(job.inspect().temporaryNotAFolder);
+        EXPECT_FALSE(job.start());
+        ASSERT_TRUE(job.report().refusal.has_value());
+        EXPECT_EQ(job.report().refusal->kind, RefusalKind::TemporaryNameTaken);
+    }
+    EXPECT_EQ(before(), outsideBefore);
+    EXPECT_FALSE(std::filesystem::exists(card.path() / "user.mp3"));
+    EXPECT_FALSE(hasUnfinishedSave(card.root(), nativeFileSystem()));
+}
+
+#ifndef _WIN32  // pipes in folders are POSIX's
+TEST(Recovery, AJournalThatIsAPipeIsDamagedAndNeverWaitedFor) {
+    TempDir card;
+    std::filesystem::create_directory(card.path() / "cytempfile");
+    { std::ofstream(card.path() / "cytempfile" / "CY000001.TRK") << "track"; }
+    // An open of a pipe for reading waits for a writer: a recovery that opened it would hang
+    // here until the test's time ran out.
+    if (::mkfifo((card.path() / "cytempfile" / "CYJOURNL.TXT").c_str(), 0600) != 0) {
+        GTEST_SKIP() << "this system makes no pipes in folders";
+    }
+    RecoveryJob job(nativeFileSystem());
+    job.setDeviceRoot(card.root());
+    EXPECT_TRUE(job.inspect().journalDamaged);
+    EXPECT_FALSE(job.start());
+    ASSERT_TRUE(job.report().refusal.has_value());
+    EXPECT_EQ(job.report().refusal->kind, RefusalKind::JournalDamaged);
+    EXPECT_TRUE(std::filesystem::exists(card.path() / "cytempfile" / "CY000001.TRK"));
+}
+#endif
 
 }  // namespace
 }  // namespace cuiyu::test

@@ -551,5 +551,111 @@ TEST(SaveJob, ATemporaryFolderThatIsALinkIsRefusedLikeAFile) {
     EXPECT_TRUE(std::filesystem::exists(card.path() / "a.mp3"));
 }
 
+// A card whose pushes of the root fail (a card pulled, a driver's write-back error) once the
+// tracks are back under their new names.
+class RootPushFails : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool failing = true;
+    bool flushFolder(const std::u16string& folder) override {
+        if (failing && folder == kRoot) {
+            return fail(EIO);
+        }
+        return ForwardingFileSystem::flushFolder(folder);
+    }
+};
+
+TEST(SaveJob, AFailedPushOfTheRootIsAFailureThatKeepsTheJournal) {
+    Card card;
+    fillScrambledCard(card);
+    const std::vector<std::size_t> order = {5, 4, 3, 2, 1, 0, 6};
+    RootPushFails pushFails(card.fs);
+    SaveJob job = saveJob(pushFails, card.rows(order));
+    EXPECT_FALSE(job.start());
+    EXPECT_EQ(job.report().outcome, SaveOutcome::Failed);
+    ASSERT_TRUE(job.report().failure.has_value());
+    EXPECT_EQ(job.report().failure->step, JobStep::FlushRoot);
+    EXPECT_EQ(job.report().failure->error, EIO);
+    EXPECT_EQ(job.report().message.find(kSaveDoneText), std::u16string::npos);
+    EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));
+    expectEveryTrackOnce(card, "after the failed push");
+
+    RecoveryJob recovery(card.fs);
+    recovery.setDeviceRoot(kRoot);
+    EXPECT_TRUE(recovery.start()) << toUtf8(recovery.report().message);
+    EXPECT_EQ(card.rootTrackOrder(), newNames(card.rows(order)));
+}
+
+TEST(SaveJob, ANameTheCardTakesForAnotherOnlyByItsCaseIsRefusedBeforeTheFirstMove) {
+    struct Case {
+        const char* what;
+        std::u16string track;
+        std::u16string staying;  // an entry the card compares as the track's new name
+    };
+    const Case cases[] = {
+        {"a non-ASCII letter", u"Äpfel.mp3", u"1äpfel.mp3"},
+        {"Greek", u"αηδόνι.wav", u"1ΑΗΔΌΝΙ.WAV"},
+        {"Cyrillic", u"соловей.wav", u"1СОЛОВЕЙ.wav"},
+        {"full-width Latin", u"ａｂｃ.wav", u"1ＡＢＣ.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card;
+        card.addTrack(c.track);
+        card.addOther(c.staying);
+        const Names before = card.fs.order(kRoot);
+        SaveJob job = saveJob(card.fs, card.rows({0}));
+        EXPECT_FALSE(job.start());
+        ASSERT_TRUE(job.report().refusal.has_value());
+        EXPECT_EQ(job.report().refusal->kind, RefusalKind::NameClash);
+        EXPECT_EQ(card.fs.order(kRoot), before);
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
+}
+
+TEST(SaveJob, ARefusalTellsTheErrorOfTheStepNotOfItsCleanUp) {
+    struct Case {
+        int error;
+        RefusalKind kind;
+    };
+    for (const Case c : {Case{EIO, RefusalKind::CannotWrite}, Case{ENOSPC, RefusalKind::RootFull},
+                         Case{EACCES, RefusalKind::ReadOnly}, Case{EROFS, RefusalKind::ReadOnly}}) {
+        SCOPED_TRACE(c.error);
+        Card card;
+        fillScrambledCard(card);
+        FaultPlanFileSystem faulty(card.fs);
+        faulty.plan.limitWrites = FaultTarget::file(kTemporary + u"/" + kJournalDraftName);
+        faulty.plan.writeBudget = 10;
+        faulty.plan.writeError = c.error;
+        SaveJob job = saveJob(faulty, card.rows({0, 1, 2}));
+        EXPECT_FALSE(job.start());
+        ASSERT_TRUE(job.report().refusal.has_value());
+        EXPECT_EQ(job.report().refusal->kind, c.kind);
+        EXPECT_EQ(job.report().refusal->error, c.error);
+        EXPECT_EQ(job.report().message.find(u"文件不存在"), std::u16string::npos)
+            << toUtf8(job.report().message);
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
+}
+
+// A card with no free cluster: its root may still have free entries.
+class NoFreeRoom : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool createFolder(const std::u16string&) override { return fail(ENOSPC); }
+    std::optional<std::uint64_t> freeBytes(const std::u16string&) override { return 0; }
+};
+
+TEST(SaveJob, AFullCardIsToldApartFromAFullRoot) {
+    Card card;
+    fillScrambledCard(card);
+    NoFreeRoom full(card.fs);
+    SaveJob job = saveJob(full, card.rows({0, 1}));
+    EXPECT_FALSE(job.start());
+    ASSERT_TRUE(job.report().refusal.has_value());
+    EXPECT_EQ(job.report().refusal->kind, RefusalKind::CardFull);
+    EXPECT_TRUE(job.report().message.starts_with(u"内存卡已满")) << toUtf8(job.report().message);
+}
+
 }  // namespace
 }  // namespace cuiyu::test

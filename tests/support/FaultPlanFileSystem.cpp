@@ -18,6 +18,8 @@ const char* modeName(OpenMode mode) {
     switch (mode) {
         case OpenMode::Read:
             return "Read";
+        case OpenMode::ReadNoFollow:
+            return "ReadNoFollow";
         case OpenMode::ReadWrite:
             return "ReadWrite";
         case OpenMode::Create:
@@ -223,6 +225,12 @@ bool FaultPlanFileSystem::fileExists(const std::u16string& path) {
     return exists;
 }
 
+PathKind FaultPlanFileSystem::pathKind(const std::u16string& path) {
+    const PathKind kind = gone() ? PathKind::Missing : ForwardingFileSystem::pathKind(path);
+    log_.push_back("kind " + nameOf(path) + " " + std::to_string(static_cast<int>(kind)));
+    return kind;
+}
+
 bool FaultPlanFileSystem::folderExists(const std::u16string& path) {
     const bool exists = !gone() && ForwardingFileSystem::folderExists(path);
     log_.push_back("folder " + nameOf(path) + (exists ? " yes" : " no"));
@@ -272,7 +280,7 @@ std::unique_ptr<FileStream> FaultPlanFileSystem::openFile(const std::u16string& 
     if (mode == OpenMode::CreateNew) {
         createdNew_.push_back(path);
     }
-    const bool writing = mode != OpenMode::Read;
+    const bool writing = opensForWriting(mode);
     int refusal = plan.refuseOpen;
     if (refusal == 0 && writing) {
         refusal = plan.refuseWriteOpen;

@@ -75,6 +75,7 @@ class FaultPlanFileSystem : public ForwardingFileSystem {
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
     bool fileExists(const std::u16string& path) override;
     bool folderExists(const std::u16string& path) override;
+    PathKind pathKind(const std::u16string& path) override;
     bool moveFile(const std::u16string& from, const std::u16string& to) override;
     bool replaceFile(const std::u16string& from, const std::u16string& to) override;
     bool deleteFile(const std::u16string& path) override;

@@ -110,6 +110,10 @@ bool ForwardingFileSystem::folderExists(const std::u16string& path) {
     return inner_.folderExists(path);
 }
 
+PathKind ForwardingFileSystem::pathKind(const std::u16string& path) {
+    return inner_.pathKind(path);
+}
+
 bool ForwardingFileSystem::createFolder(const std::u16string& path) {
     return pass(inner_.createFolder(path));
 }

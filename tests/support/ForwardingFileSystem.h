@@ -62,12 +62,16 @@ class ForwardingFileSystem : public FileSystem {
     bool deleteFile(const std::u16string& path) override;
     bool copyAttributes(const std::u16string& from, const std::u16string& to) override;
     bool folderExists(const std::u16string& path) override;
+    PathKind pathKind(const std::u16string& path) override;
     bool createFolder(const std::u16string& path) override;
     bool removeFolder(const std::u16string& path) override;
     bool flushFolder(const std::u16string& folder) override;
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
     std::unique_ptr<FileLock> lockExclusive(const std::u16string& path) override;
     std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override;
+    std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
+        return inner_.freeBytes(path);
+    }
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
     std::u16string errorText(int code) const override { return inner_.errorText(code); }

@@ -690,7 +690,7 @@ std::unique_ptr<FileStream> MemoryFileSystem::openFile(const std::u16string& pat
         return nullptr;
     }
     Node* node = child(*folder, name);
-    const bool writable = mode != OpenMode::Read;
+    const bool writable = opensForWriting(mode);
     if (node != nullptr) {
         if (node->isFolder()) {
             error = EISDIR;

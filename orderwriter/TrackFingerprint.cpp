@@ -1,0 +1,46 @@
+#include "orderwriter/TrackFingerprint.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Checksum.h"
+
+namespace cuiyu {
+
+namespace {
+
+std::optional<std::uint32_t> checksumAt(FileStream& stream, std::int64_t offset, std::int64_t count,
+                                        std::vector<char>& buffer) {
+    buffer.resize(static_cast<std::size_t>(count));
+    if (!stream.seek(offset, SeekOrigin::Begin) ||
+        !stream.readExact(buffer.data(), buffer.size())) {
+        return std::nullopt;
+    }
+    return crc32(0, buffer.data(), buffer.size());
+}
+
+}  // namespace
+
+std::optional<TrackFingerprint> fingerprintOf(FileSystem& fs, const std::u16string& path) {
+    const auto stream = fs.openFile(path, OpenMode::ReadNoFollow);
+    if (!stream) {
+        return std::nullopt;
+    }
+    TrackFingerprint fingerprint;
+    fingerprint.size = stream->size();
+    if (fingerprint.size < 0) {
+        return std::nullopt;
+    }
+    const std::int64_t span = std::min(fingerprint.size, kFingerprintSpan);
+    std::vector<char> buffer;
+    const auto head = checksumAt(*stream, 0, span, buffer);
+    const auto tail = checksumAt(*stream, fingerprint.size - span, span, buffer);
+    if (!head || !tail) {
+        return std::nullopt;
+    }
+    fingerprint.head = *head;
+    fingerprint.tail = *tail;
+    return fingerprint;
+}
+
+}  // namespace cuiyu
