@@ -67,7 +67,9 @@ int recoverCommand(const std::string& folder, RecoverChoice choice, bool keepScr
     }
     if (!job.start()) {
         std::u16string message = job.report().message;
-        if (job.report().refusal && job.report().refusal->kind == RefusalKind::JournalDamaged) {
+        if (const auto& refusal = job.report().refusal;
+            refusal && (refusal->kind == RefusalKind::JournalDamaged ||
+                        refusal->kind == RefusalKind::JournalDisagrees)) {
             message += u"\n要把这些文件以临时文件名移回根目录，请加上 --keep-scratch-names。";
         }
         printError("recover", message, console);

@@ -76,27 +76,9 @@ void addSection(std::u16string& text, const std::u16string& section) {
 
 }  // namespace
 
-std::u16string nameList(const std::vector<std::u16string>& names) {
-    constexpr std::size_t kShown = 10;
-    std::u16string text;
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
-        text += u"\n  ";
-        text += displayText(names[i]);
-    }
-    if (names.size() > kShown) {
-        text += u"\n  …（共" + number(names.size()) + u"个）";
-    }
-    return text;
-}
-
 std::u16string reason(const FileSystem& fs, int code) {
     // A failure without a system code has no reason to tell ("Success" would mislead).
     return code == 0 ? std::u16string() : u"：" + fs.errorText(code);
-}
-
-bool isReadOnlyError(const FileSystem& fs, int code) {
-    const ErrorKind kind = fs.errorKind(code);
-    return kind == ErrorKind::ReadOnly || kind == ErrorKind::AccessDenied;
 }
 
 std::u16string refusalText(const Refusal& refusal, const FileSystem& fs) {
@@ -175,17 +157,11 @@ std::u16string failedStepText(const FailedStep& failure, const FileSystem& fs) {
 }
 
 std::u16string unstampedText(const std::vector<UnstampedTrack>& unstamped, const FileSystem& fs) {
-    std::u16string text = u"以下曲目的标签没有重写：";
-    constexpr std::size_t kShown = 10;
-    for (std::size_t i = 0; i < unstamped.size() && i < kShown; ++i) {
-        const StampResult& result = unstamped[i].result;
-        text += u"\n  " + displayText(unstamped[i].name) + u"（" + stampStepText(result.step) +
-                reason(fs, result.error) + u"）";
-    }
-    if (unstamped.size() > kShown) {
-        text += u"\n  …（共" + number(unstamped.size()) + u"个）";
-    }
-    return text;
+    return u"以下曲目的标签没有重写：" + nameList(unstamped.size(), [&](std::size_t i) {
+               const StampResult& result = unstamped[i].result;
+               return displayText(unstamped[i].name) + u"（" + stampStepText(result.step) +
+                      reason(fs, result.error) + u"）";
+           });
 }
 
 std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "tracklist/NameList.h"
 
 namespace cuiyu {
 
@@ -15,12 +16,8 @@ struct Refusal;
 struct FailedStep;
 struct UnstampedTrack;
 
-// Names one a line: the first ten, and how many there are in all.
-std::u16string nameList(const std::vector<std::u16string>& names);
 // "：" and the system's reason for an error code.
 std::u16string reason(const FileSystem& fs, int code);
-// A read-only card or a permission refused: the only errors the read-only text is for.
-bool isReadOnlyError(const FileSystem& fs, int code);
 
 std::u16string refusalText(const Refusal& refusal, const FileSystem& fs);
 std::u16string failedStepText(const FailedStep& failure, const FileSystem& fs);

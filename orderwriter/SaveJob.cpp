@@ -1,6 +1,7 @@
 #include "orderwriter/SaveJob.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,11 +56,22 @@ bool SaveJob::run(CardLock& lock) {
         return false;
     }
 
-    // The journal: list order, with each track's place in the root's order before the save.
+    std::vector<std::size_t> planIndex;
+    const Journal journal = buildJournal(moving, planIndex);
+    total_ = static_cast<int>(2 * journal.tracks.size());
+
+    std::vector<bool> waiting;
+    return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
+           holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
+           placeAll(journal, waiting, planIndex) && clear(lock);
+}
+
+Journal SaveJob::buildJournal(const std::vector<Moving>& moving,
+                              std::vector<std::size_t>& planIndex) {
+    // List order, with each track's place among the moving tracks in the root's order before
+    // the save (what an undo puts back).
     std::vector<std::size_t> byPosition(moving.size());
-    for (std::size_t i = 0; i < moving.size(); ++i) {
-        byPosition[i] = i;
-    }
+    std::iota(byPosition.begin(), byPosition.end(), std::size_t{0});
     std::sort(byPosition.begin(), byPosition.end(), [&](std::size_t a, std::size_t b) {
         return moving[a].position < moving[b].position;
     });
@@ -69,19 +81,14 @@ bool SaveJob::run(CardLock& lock) {
     }
     Journal journal;
     journal.clearTags = clearTags_;
-    std::vector<std::size_t> planIndex;
+    planIndex.clear();
     for (std::size_t i = 0; i < moving.size(); ++i) {
         const PlannedTrack& track = plan_[moving[i].planIndex];
         journal.tracks.push_back({track.position, rank[i], track.row.caption, track.newfile,
                                   fingerprintFor(track.row.caption)});
         planIndex.push_back(moving[i].planIndex);
     }
-    total_ = static_cast<int>(2 * journal.tracks.size());
-
-    std::vector<bool> waiting;
-    return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
-           holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
-           placeAll(journal, waiting, planIndex) && clear(lock);
+    return journal;
 }
 
 std::optional<TrackFingerprint> SaveJob::fingerprintFor(const std::u16string& name) {
@@ -186,7 +193,9 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
 }
 
 bool SaveJob::refuseWrite(int error) {
-    if (isReadOnlyError(fs_, error)) {
+    // A read-only card or a permission refused: the only errors the read-only text is for.
+    if (const ErrorKind kind = fs_.errorKind(error);
+        kind == ErrorKind::ReadOnly || kind == ErrorKind::AccessDenied) {
         return refuse({RefusalKind::ReadOnly, {}, error});
     }
     if (fs_.errorKind(error) == ErrorKind::NoSpace) {
@@ -248,7 +257,7 @@ bool SaveJob::holdRoomForNewNames(const Journal& journal) {
             return refuse({RefusalKind::RootFull, {}, room.error(), 0, extra});
         case RootRoom::Outcome::Failed:
             room.release();
-            return refuse({RefusalKind::CannotWrite, {}, room.error()});
+            return refuseWrite(room.error());
     }
     // Just before pass 1: the slots are free again for the tracks.
     if (!room.release()) {

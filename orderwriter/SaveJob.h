@@ -89,6 +89,8 @@ class SaveJob {
     bool checkCard(std::vector<Moving>& moving, bool& temporaryExists);
     // What the journal records of a track's bytes, where they stay as they are until it is back.
     std::optional<TrackFingerprint> fingerprintFor(const std::u16string& name);
+    // The journal of the tracks that move; planIndex gives each one's index in the plan.
+    Journal buildJournal(const std::vector<Moving>& moving, std::vector<std::size_t>& planIndex);
     bool makeTemporaryFolder(CardLock& lock, bool temporaryExists);
     bool writeTheJournal(const Journal& journal);
     bool holdRoomForNewNames(const Journal& journal);

@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "tracklist/NameList.h"
 #include "tracklist/OrderListExport.h"
 
 namespace cuiyu {
@@ -12,7 +13,6 @@ namespace cuiyu {
 namespace {
 
 // A message box stays readable: the first ten, then how many in all.
-constexpr std::size_t kShownInMessage = 10;
 
 bool isUtf8(std::string_view bytes) {
     std::size_t i = 0;
@@ -62,11 +62,6 @@ bool isDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
 }
 
-std::u16string countNote(std::size_t shown, std::size_t all) {
-    return all > shown ? u"\n  …（共" + toText(static_cast<long long>(all)) + u"个）"
-                       : std::u16string();
-}
-
 std::u16string arrangementMessage(const OrderListArrangement& result) {
     if (result.complete()) {
         return {};
@@ -74,19 +69,15 @@ std::u16string arrangementMessage(const OrderListArrangement& result) {
     std::u16string text = u"曲目列表已按顺序表排列。";
     if (!result.unmatched.empty()) {
         text += u"\n\n顺序表中以下行没有对应的曲目：";
-        for (std::size_t i = 0; i < result.unmatched.size() && i < kShownInMessage; ++i) {
+        text += nameList(result.unmatched.size(), [&](std::size_t i) {
             const NamedLine& line = result.unmatched[i];
-            text += u"\n  第" + toText(static_cast<long long>(line.line)) + u"行：" +
-                    displayText(line.name);
-        }
-        text += countNote(kShownInMessage, result.unmatched.size());
+            return u"第" + toText(static_cast<long long>(line.line)) + u"行：" +
+                   displayText(line.name);
+        });
     }
     if (!result.unnamed.empty()) {
-        text += u"\n\n以下曲目在顺序表中没有列出，已按原来的次序排在后面：";
-        for (std::size_t i = 0; i < result.unnamed.size() && i < kShownInMessage; ++i) {
-            text += u"\n  " + displayText(result.unnamed[i]);
-        }
-        text += countNote(kShownInMessage, result.unnamed.size());
+        text +=
+            u"\n\n以下曲目在顺序表中没有列出，已按原来的次序排在后面：" + nameList(result.unnamed);
     }
     return text;
 }
