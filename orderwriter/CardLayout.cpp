@@ -13,9 +13,6 @@ constexpr std::size_t kScratchDigits = 6;
 constexpr std::size_t kPlaceholderDigits = 4;
 constexpr std::u16string_view kPlaceholderStem = u"cyph";
 constexpr std::u16string_view kPlaceholderExtension = u".tmp";
-// Characters of one FAT long-name entry.
-constexpr std::size_t kLongNameEntryUnits = 13;
-constexpr std::size_t kMostSlots = 20;
 
 bool isAsciiDigits(std::u16string_view text) {
     return !text.empty() &&

@@ -49,6 +49,13 @@ inline bool isBookkeepingFile(std::u16string_view name) {
     return isJournalFile(name) || isLockFile(name);
 }
 
+// FAT's long names: the UTF-16 units one long-name entry holds, and the most entries one name
+// takes (255 units and its short entry).
+inline constexpr std::size_t kLongNameEntryUnits = 13;
+inline constexpr std::size_t kMostSlots = 20;
+// Placeholder numbers run from 1 below this.
+inline constexpr int kPlaceholderNumbers = 10000;
+
 // An empty file in the root that holds directory slots: "CYPH0001.TMP" takes one slot, and
 // "CYPH0001_.TMP", "CYPH0001" + 14 "_" + ".TMP", ... one more each 13 characters (FAT's long
 // name entries). `slotCount` from 1 to 20.

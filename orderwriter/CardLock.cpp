@@ -4,6 +4,7 @@
 
 namespace cuiyu {
 
+// Invariant 1: nothing on the card changes unless the job holds this lock.
 CardLock::Outcome CardLock::take() {
     held_ = fs_.lockExclusive(root_);
     if (held_) {

@@ -276,6 +276,7 @@ std::optional<Journal> readCopy(FileSystem& fs, const std::u16string& path) {
 
 }  // namespace
 
+// Invariants 3 and 11: each copy pushed before it is named, the folder pushed after both.
 JournalStep writeJournal(FileSystem& fs, const std::u16string& temporaryFolder,
                          const Journal& journal) {
     // A journal that would not be trusted when read back protects nothing: none is written.
@@ -313,6 +314,7 @@ JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder
     return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
 }
 
+// Invariant 10: the second copy, the journal, then the marker and the draft.
 JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
     for (const std::u16string_view name :
          {kJournalCopyName, kJournalFileName, kNewNamesMarkerName, kJournalDraftName}) {

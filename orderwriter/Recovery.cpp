@@ -29,6 +29,7 @@ RecoveryFinding RecoveryJob::inspect() {
 
 RecoveryFinding RecoveryJob::look() {
     RecoveryFinding finding;
+    // Invariant 12: nothing is read through a temporary folder that is not the card's own.
     switch (temporaryFolderState(fs_, deviceRoot_)) {
         case TemporaryFolderState::Absent:
             return finding;
@@ -149,6 +150,7 @@ bool RecoveryJob::run(CardLock& lock) {
     return finishUp(lock);
 }
 
+// Invariants 10, 13 and 14.
 bool RecoveryJob::finishUp(CardLock& lock) {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     // The journal goes only when no file it may name still waits: it is what tells whose it is.
@@ -186,14 +188,42 @@ bool RecoveryJob::finishUp(CardLock& lock) {
 
 bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     const std::u16string temporary = temporaryFolder(deviceRoot_);
-    const std::u16string marker = inFolder(temporary, kNewNamesMarkerName);
-    const bool rootHasNewNames = fs_.fileExists(marker);
-    const std::size_t count = journal.tracks.size();
+    const bool rootHasNewNames = fs_.fileExists(inFolder(temporary, kNewNamesMarkerName));
+    std::vector<bool> found;
+    if (!gatherTracks(journal, rootHasNewNames, found)) {
+        return false;
+    }
+    // What an interrupted save left beside the tracks: placeholders in the root and the remains
+    // of a tag rewrite (the track itself is whole: a rewrite replaces it in one step).
+    removeRootPlaceholders();
+    if (const auto waiting = fs_.listFolder(temporary)) {
+        for (const auto& entry : *waiting) {
+            if (isScratchLeftover(entry.name)) {
+                putBackFromLeftover(entry.name);
+            }
+        }
+    }
+    // Every track now waits; invariant 6: the marker is set for the names about to be used.
+    const bool finish = mode_ == RecoveryMode::Finish;
+    JournalStep marked;
+    if (finish && !rootHasNewNames) {
+        marked = markNewNames(fs_, temporary);
+    } else if (!finish && rootHasNewNames) {
+        marked = unmarkNewNames(fs_, temporary);
+    }
+    if (!marked) {
+        return fail(JobStep::MarkNewNames, marked.error);
+    }
+    return placeGathered(journal, found);
+}
 
-    // Where each track is: waiting in the temporary folder, or in the root under the name the
-    // marker says is in use. Anything else is not the track.
-    std::vector<bool> found(count, false);
-    for (std::size_t i = 0; i < count; ++i) {
+bool RecoveryJob::gatherTracks(const Journal& journal, bool rootHasNewNames,
+                               std::vector<bool>& found) {
+    // Where each track is (invariants 6 and 15): waiting in the temporary folder, or in the root
+    // under the name the marker says is in use. Anything else is not the track.
+    const std::u16string temporary = temporaryFolder(deviceRoot_);
+    found.assign(journal.tracks.size(), false);
+    for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
         const JournalTrack& track = journal.tracks[i];
         const std::u16string waiting = inFolder(temporary, scratchName(i));
         if (fs_.fileExists(waiting)) {
@@ -211,31 +241,13 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         }
         found[i] = true;
     }
+    return true;
+}
 
-    // What an interrupted save left beside the tracks: placeholders in the root and the remains
-    // of a tag rewrite (the track itself is whole: a rewrite replaces it in one step).
-    removeRootPlaceholders();
-    if (const auto waiting = fs_.listFolder(temporary)) {
-        for (const auto& entry : *waiting) {
-            if (isScratchLeftover(entry.name)) {
-                putBackFromLeftover(entry.name);
-            }
-        }
-    }
-
-    // Every track now waits; the marker is set for the names about to be used.
+bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>& found) {
+    // Finished: list order under the new names; undone: the old order under the old names.
     const bool finish = mode_ == RecoveryMode::Finish;
-    JournalStep marked;
-    if (finish && !rootHasNewNames) {
-        marked = markNewNames(fs_, temporary);
-    } else if (!finish && rootHasNewNames) {
-        marked = unmarkNewNames(fs_, temporary);
-    }
-    if (!marked) {
-        return fail(JobStep::MarkNewNames, marked.error);
-    }
-
-    std::vector<std::size_t> order(count);
+    std::vector<std::size_t> order(journal.tracks.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (!finish) {
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -253,7 +265,8 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
     }
     PlacingOptions options;
     options.leaveTakenNames = true;  // another file took its name meanwhile: it waits
-    const PlacingResult placed = placeInOrder(fs_, deviceRoot_, temporary, tracks, options);
+    const PlacingResult placed =
+        placeInOrder(fs_, deviceRoot_, temporaryFolder(deviceRoot_), tracks, options);
     for (const std::size_t index : placed.nameTaken) {
         report_.notMoved.push_back(tracks[index].target);
     }

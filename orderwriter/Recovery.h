@@ -104,6 +104,10 @@ class RecoveryJob {
     bool finishUp(CardLock& lock);
     bool run(CardLock& lock);
     bool placeJournaledTracks(const Journal& journal);
+    // Every journaled track found into the temporary folder; found tells which were.
+    bool gatherTracks(const Journal& journal, bool rootHasNewNames, std::vector<bool>& found);
+    // The found tracks placed in the mode's order and names.
+    bool placeGathered(const Journal& journal, const std::vector<bool>& found);
     void moveBack(const std::vector<std::u16string>& names, int& counter);
     void removeRootPlaceholders();
     bool refuse(Refusal refusal);

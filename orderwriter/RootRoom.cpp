@@ -9,8 +9,6 @@ namespace cuiyu {
 
 namespace {
 
-constexpr std::size_t kLongNameEntryUnits = 13;
-constexpr std::size_t kMostSlots = 20;
 constexpr std::u16string_view kShortNameSymbols = u"$%'-_@~`!(){}^#&";
 
 bool isShortNameCharacter(char16_t c) {
@@ -90,7 +88,7 @@ RootRoom::Outcome RootRoom::hold(std::size_t slots, std::size_t largest) {
             continue;
         }
         error_ = fs_.lastError();
-        if (fs_.errorKind(error_) == ErrorKind::NameTaken && number < 10000) {
+        if (fs_.errorKind(error_) == ErrorKind::NameTaken && number < kPlaceholderNumbers) {
             continue;  // a name in use: the next number
         }
         return fs_.errorKind(error_) == ErrorKind::NoSpace ? Outcome::Full : Outcome::Failed;

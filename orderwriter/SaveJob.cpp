@@ -102,41 +102,55 @@ std::optional<TrackFingerprint> SaveJob::fingerprintFor(const std::u16string& na
 }
 
 bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
+    // Invariant 2: every check is made before the first track moves.
     const auto entries = fs_.listFolder(deviceRoot_);
     if (!entries) {
         return refuse({RefusalKind::CardUnreadable, {}, fs_.lastError()});
     }
+    moving = findMovingTracks(*entries);
+    if (moving.empty()) {
+        return refuse({RefusalKind::NoListedTrackOnCard, report_.missing});
+    }
+    return checkNewNames(*entries, moving, temporaryExists) &&
+           (!temporaryExists || checkTemporaryFolder());
+}
+
+std::vector<SaveJob::Moving> SaveJob::findMovingTracks(const std::vector<DirectoryEntry>& entries) {
     std::unordered_map<std::u16string, std::size_t> fileAt;  // exact name -> directory position
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        if ((*entries)[i].kind == EntryKind::File) {
-            fileAt.emplace((*entries)[i].name, i);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == EntryKind::File) {
+            fileAt.emplace(entries[i].name, i);
         }
     }
-    std::unordered_set<std::u16string> movingNames;
+    std::vector<Moving> moving;
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         if (plan_[i].repeated) {
             continue;  // the earlier row takes the file
         }
         const auto found = fileAt.find(plan_[i].row.caption);
-        if (found == fileAt.end() || (*entries)[found->second].hidden) {
+        if (found == fileAt.end() || entries[found->second].hidden) {
             report_.missing.push_back(plan_[i].row.caption);
             continue;
         }
         moving.push_back({i, found->second});
-        movingNames.insert(plan_[i].row.caption);
     }
-    if (moving.empty()) {
-        return refuse({RefusalKind::NoListedTrackOnCard, report_.missing});
-    }
+    return moving;
+}
 
+bool SaveJob::checkNewNames(const std::vector<DirectoryEntry>& entries,
+                            const std::vector<Moving>& moving, bool& temporaryExists) {
+    std::unordered_set<std::u16string> movingNames;
+    for (const Moving& track : moving) {
+        movingNames.insert(plan_[track.planIndex].row.caption);
+    }
     // What stays in the root, and whether the temporary folder is there already. Names are
     // compared as the card compares them, over the whole of Unicode's letter cases.
     const std::u16string temporaryName = cardUpperCase(kTemporaryFolderName);
     std::unordered_set<std::u16string> staying;
-    for (const auto& entry : *entries) {
+    for (const auto& entry : entries) {
         std::u16string upper = cardUpperCase(entry.name);
         if (upper == temporaryName) {
-            // A link or mount point under the name would lead the job's moves off the card.
+            // Invariant 12: a link or mount point under the name would lead the moves off the card.
             if (entry.kind != EntryKind::Folder ||
                 fs_.pathKind(inFolder(deviceRoot_, entry.name)) != PathKind::Folder) {
                 return refuse({RefusalKind::TemporaryNameTaken, {entry.name}});
@@ -165,9 +179,10 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
         return refuse({RefusalKind::NameTooLong, std::move(lengths.tooLong), 0,
                        lengths.byteLimit.value_or(0)});
     }
-    if (!temporaryExists) {
-        return true;
-    }
+    return true;
+}
+
+bool SaveJob::checkTemporaryFolder() {
     // Only a lock file a job that died left may wait in it (the advisory lock is ours).
     const auto inside = fs_.listFolder(temporary_);
     if (!inside) {
@@ -176,8 +191,8 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
     if (journalPresent(fs_, temporary_)) {
         return refuse({RefusalKind::UnfinishedSave});
     }
-    // Without a journal, the marker or a draft is what a finished job could not delete: it means
-    // nothing and goes before this job writes its own.
+    // Invariant 14: without a journal, the marker or a draft is what a finished job could not
+    // delete: it means nothing and goes before this job writes its own.
     std::vector<std::u16string> names;
     for (const auto& entry : *inside) {
         if (!isBookkeepingFile(entry.name)) {
@@ -267,7 +282,8 @@ bool SaveJob::holdRoomForNewNames(const Journal& journal) {
 }
 
 bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
-    // Pass 1: every track waits in the temporary folder under a name no new name can equal.
+    // Pass 1 (invariant 5): every track waits in the temporary folder under a name no new name
+    // can equal. Invariant 6: the marker only after the last of these moves.
     waiting.assign(journal.tracks.size(), false);
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
         const JournalTrack& track = journal.tracks[i];
@@ -290,7 +306,8 @@ bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
 
 bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
                        const std::vector<std::size_t>& planIndex) {
-    // Pass 2: in list order, each track is stamped where it waits and moved to its new name.
+    // Pass 2: in list order, each track is stamped where it waits (invariant 8) and moved to its
+    // new name by the one placing routine (invariant 9).
     std::vector<TrackToPlace> tracks;
     std::vector<std::size_t> journalIndex;
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
@@ -333,6 +350,7 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
     return true;
 }
 
+// Invariants 10, 11 and 13: journal first, then the folder; the last push is looked at too.
 bool SaveJob::clear(CardLock& lock) {
     const SaveOutcome placed = report_.outcome;
     if (const JournalStep cleared = clearJournal(fs_, temporary_); !cleared) {

@@ -87,6 +87,13 @@ class SaveJob {
     struct Moving;  // a track that moves, with its plan index
     bool run(CardLock& lock);
     bool checkCard(std::vector<Moving>& moving, bool& temporaryExists);
+    // The listed tracks found in the root; the rows whose file is not there go to the report.
+    std::vector<Moving> findMovingTracks(const std::vector<DirectoryEntry>& entries);
+    // The new names against what stays in the root, and their lengths.
+    bool checkNewNames(const std::vector<DirectoryEntry>& entries,
+                       const std::vector<Moving>& moving, bool& temporaryExists);
+    // What an existing temporary folder holds.
+    bool checkTemporaryFolder();
     // What the journal records of a track's bytes, where they stay as they are until it is back.
     std::optional<TrackFingerprint> fingerprintFor(const std::u16string& name);
     // The journal of the tracks that move; planIndex gives each one's index in the plan.
