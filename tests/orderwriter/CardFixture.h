@@ -136,6 +136,38 @@ class Card {
     }
 };
 
+// While a journal stands, the card is in a state the save's notes allow: each track in one of
+// the places invariant 5 names, by the name invariant 6's marker says is in use, and every
+// placeholder in the root an empty file (invariant 7).
+inline void expectAllowedState(Card& card, const std::string& when) {
+    const auto journal =
+        card.fs.exists(kTemporary) ? readJournal(card.fs, kTemporary) : std::nullopt;
+    if (!journal) {
+        return;
+    }
+    const bool marked = card.fs.exists(kTemporary + u"/" + kNewNamesMarkerName);
+    const auto where = card.whereabouts();
+    for (std::size_t i = 0; i < journal->tracks.size(); ++i) {
+        const JournalTrack& track = journal->tracks[i];
+        std::optional<std::u16string> found;
+        for (std::size_t t = 0; t < card.tracks.size(); ++t) {
+            if (card.tracks[t].name == track.oldName) {
+                found = where[t];
+            }
+        }
+        ASSERT_TRUE(found.has_value()) << when << ": " << toUtf8(track.oldName) << " lost";
+        const bool allowed = *found == kTemporary + u"/" + scratchName(i) ||
+                             *found == kRoot + (marked ? track.newName : track.oldName);
+        EXPECT_TRUE(allowed) << when << ": " << toUtf8(track.oldName) << " at " << toUtf8(*found)
+                             << (marked ? " with" : " without") << " the marker";
+    }
+    for (const auto& name : card.fs.order(kRoot)) {
+        if (isPlaceholderName(name)) {
+            EXPECT_TRUE(card.fs.bytes(kRoot + name).empty()) << when << ": " << toUtf8(name);
+        }
+    }
+}
+
 // Every track's bytes are in exactly one file of the root or the temporary folder.
 inline void expectEveryTrackOnce(const Card& card, const std::string& when) {
     const auto found = card.whereabouts();

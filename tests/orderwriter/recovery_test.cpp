@@ -86,6 +86,9 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
                     fillCard(card);
                     FaultPlanFileSystem faulty(card.fs);
                     (pulled ? faulty.plan.crashAfter : faulty.plan.failAt) = k;
+                    faulty.afterChange = [&] {
+                        expectAllowedState(card, "after call " + std::to_string(faulty.changes()));
+                    };
                     const bool verified = save(faulty, card, clearTags);
                     expectEveryTrackOnce(card, "after the stop");
 

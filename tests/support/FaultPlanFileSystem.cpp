@@ -166,6 +166,11 @@ bool FaultPlanFileSystem::endChange(bool ok, const std::string& what) {
     if (plan.crashAfter > 0 && changes_ == plan.crashAfter) {
         crashed_ = true;
     }
+    if (afterChange) {
+        const int error = lastError();
+        afterChange();
+        fail(error);  // the check leaves the call's own error as it was
+    }
     return ok;
 }
 

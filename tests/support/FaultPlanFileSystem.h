@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ class FaultPlanFileSystem : public ForwardingFileSystem {
     explicit FaultPlanFileSystem(FileSystem& inner = nativeFileSystem());
 
     FaultPlan plan;
+    // Runs after every card-changing call has run (a test's check of the card's state).
+    std::function<void()> afterChange;
 
     int changes() const { return changes_; }  // card-changing calls so far (attempted)
     bool crashed() const { return crashed_; }
