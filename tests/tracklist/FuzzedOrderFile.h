@@ -29,6 +29,15 @@ inline std::vector<TrackRow> rowsNamed(const std::vector<std::u16string>& names)
     return rows;
 }
 
+// A row's place on the card, read back from its title.
+inline std::size_t placeOnCard(const TrackRow& row) {
+    std::size_t place = 0;
+    for (const char16_t digit : std::u16string_view(row.title).substr(1)) {
+        place = place * 10 + static_cast<std::size_t>(digit - u'0');
+    }
+    return place;
+}
+
 inline FuzzedOrderFile splitFuzzedOrderFile(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = input.find('\0');

@@ -3,11 +3,12 @@
 // of one name in list order, and reads back the same when written out again; a refused one
 // accounts for every named line and every track, and its message names each of them.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Text.h"
@@ -20,11 +21,6 @@ using cuiyu::TrackRow;
 using cuiyu::test::fuzzRequire;
 
 namespace {
-
-bool hasCaption(const std::vector<TrackRow>& rows, const std::u16string& name) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const TrackRow& row) { return row.caption == name; });
-}
 
 // The lines that name something, and all lines, counted apart from the reader.
 struct LineCount {
@@ -53,33 +49,41 @@ LineCount countLines(std::string_view text) {
 }
 
 // Line numbers rising strictly within the file's lines; each name on the card or not.
-void checkLines(const std::vector<NamedLine>& lines, const std::vector<TrackRow>& rows,
-                std::size_t lineCount, bool onCard) {
+void checkLines(const std::vector<NamedLine>& lines,
+                const std::unordered_set<std::u16string>& captions, std::size_t lineCount,
+                bool onCard) {
     std::size_t previous = 0;
     for (const NamedLine& line : lines) {
         fuzzRequire(line.line > previous && line.line <= lineCount, "a line number out of order");
-        fuzzRequire(hasCaption(rows, line.name) == onCard, "a line reported as the wrong kind");
+        fuzzRequire(captions.contains(line.name) == onCard, "a line reported as the wrong kind");
         previous = line.line;
     }
+}
+
+// Where each row of the card went: its place on the card, each place once.
+std::vector<std::size_t> cardPlaces(const std::vector<TrackRow>& rows,
+                                    const std::vector<TrackRow>& arranged) {
+    std::vector<bool> seen(rows.size(), false);
+    std::vector<std::size_t> places;
+    for (const TrackRow& row : arranged) {
+        const std::size_t place = cuiyu::test::placeOnCard(row);
+        fuzzRequire(place < rows.size() && rows[place] == row, "a row the card lacks");
+        fuzzRequire(!seen[place], "a track twice");
+        seen[place] = true;
+        places.push_back(place);
+    }
+    return places;
 }
 
 void checkTaken(const std::vector<TrackRow>& rows, const cuiyu::OrderFromNamesResult& result) {
     fuzzRequire(result.rows.size() == rows.size() && result.message.empty(),
                 "a taken order lost a track or carries a message");
-    // The titles number the rows: every number once, those of one name rising.
-    std::vector<bool> seen(rows.size(), false);
-    for (std::size_t i = 0; i < result.rows.size(); ++i) {
-        const TrackRow& row = result.rows[i];
-        const auto at = std::find(rows.begin(), rows.end(), row);
-        fuzzRequire(at != rows.end(), "a taken order holds a row the card lacks");
-        const auto index = static_cast<std::size_t>(at - rows.begin());
-        fuzzRequire(!seen[index], "a taken order holds a track twice");
-        seen[index] = true;
-        for (std::size_t k = 0; k < i; ++k) {
-            fuzzRequire(result.rows[k].caption != row.caption ||
-                            std::find(rows.begin(), rows.end(), result.rows[k]) < at,
-                        "tracks of one name out of list order");
-        }
+    const std::vector<std::size_t> places = cardPlaces(rows, result.rows);
+    std::unordered_map<std::u16string, std::size_t> lastPlace;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto [last, first] = lastPlace.try_emplace(result.rows[i].caption, places[i]);
+        fuzzRequire(first || last->second < places[i], "tracks of one name out of list order");
+        last->second = places[i];
     }
     // Written out as the tool's user would, the order reads back as it is.
     std::string text = "\xEF\xBB\xBF";
@@ -95,13 +99,21 @@ void checkRefused(const std::vector<TrackRow>& rows, const cuiyu::OrderFromNames
                   LineCount lines) {
     fuzzRequire(result.rows.empty() && !result.message.empty(),
                 "a refused order keeps rows or says nothing");
-    checkLines(result.unknown, rows, lines.all, false);
-    checkLines(result.repeated, rows, lines.all, true);
+    std::unordered_set<std::u16string> captions;
+    for (const TrackRow& row : rows) {
+        captions.insert(row.caption);
+    }
+    checkLines(result.unknown, captions, lines.all, false);
+    checkLines(result.repeated, captions, lines.all, true);
     const std::size_t taken = rows.size() - result.missing.size();
     fuzzRequire(result.missing.size() <= rows.size() &&
                     taken + result.unknown.size() + result.repeated.size() == lines.named,
                 "a named line is neither taken, unknown nor repeated");
     // The missing tracks in list order; a name repeated has no track of its name left over.
+    std::unordered_set<std::u16string> repeatedNames;
+    for (const NamedLine& line : result.repeated) {
+        repeatedNames.insert(line.name);
+    }
     std::size_t next = 0;
     for (const std::u16string& name : result.missing) {
         while (next < rows.size() && rows[next].caption != name) {
@@ -109,21 +121,24 @@ void checkRefused(const std::vector<TrackRow>& rows, const cuiyu::OrderFromNames
         }
         fuzzRequire(next < rows.size(), "the missing tracks are not the card's, in list order");
         ++next;
-        for (const NamedLine& line : result.repeated) {
-            fuzzRequire(line.name != name, "a repeated line while a track of its name is missing");
-        }
+        fuzzRequire(!repeatedNames.contains(name),
+                    "a repeated line while a track of its name is missing");
     }
+    // The message names them in the same order.
+    std::size_t from = 0;
+    const auto mentioned = [&](const std::u16string& mention) {
+        from = result.message.find(mention, from);
+        return from != std::u16string::npos;
+    };
     for (const auto* lineList : {&result.unknown, &result.repeated}) {
         for (const NamedLine& line : *lineList) {
-            const std::u16string mention =
-                u"第" + cuiyu::fromUtf8(std::to_string(line.line)) + u"行：" + line.name;
-            fuzzRequire(result.message.find(mention) != std::u16string::npos,
-                        "the message leaves out a line");
+            fuzzRequire(
+                mentioned(u"第" + cuiyu::fromUtf8(std::to_string(line.line)) + u"行：" + line.name),
+                "the message leaves out a line");
         }
     }
     for (const std::u16string& name : result.missing) {
-        fuzzRequire(result.message.find(u"\n  " + name) != std::u16string::npos,
-                    "the message leaves out a missing track");
+        fuzzRequire(mentioned(u"\n  " + name), "the message leaves out a missing track");
     }
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -88,26 +90,26 @@ void checkEncoding(std::string_view file, const std::vector<NamedLine>& lines) {
     fuzzRequire(again == lines, "the file was read in another encoding");
 }
 
-// Where each row of the card went: its index on the card.
-std::vector<std::size_t> cardIndices(const std::vector<TrackRow>& rows,
-                                     const std::vector<TrackRow>& arranged) {
+// Where each row of the card went: its place on the card, each place once.
+std::vector<std::size_t> cardPlaces(const std::vector<TrackRow>& rows,
+                                    const std::vector<TrackRow>& arranged) {
     fuzzRequire(arranged.size() == rows.size(), "the arranged list lost or gained a track");
     std::vector<bool> seen(rows.size(), false);
-    std::vector<std::size_t> indices;
+    std::vector<std::size_t> places;
     for (const TrackRow& row : arranged) {
-        const auto at = std::find(rows.begin(), rows.end(), row);
-        fuzzRequire(at != rows.end(), "the arranged list holds a row the card lacks");
-        const auto index = static_cast<std::size_t>(at - rows.begin());
-        fuzzRequire(!seen[index], "the arranged list holds a track twice");
-        seen[index] = true;
-        indices.push_back(index);
+        const std::size_t place = cuiyu::test::placeOnCard(row);
+        fuzzRequire(place < rows.size() && rows[place] == row,
+                    "the arranged list holds a row the card lacks");
+        fuzzRequire(!seen[place], "the arranged list holds a track twice");
+        seen[place] = true;
+        places.push_back(place);
     }
-    return indices;
+    return places;
 }
 
 void checkArrangement(const std::vector<TrackRow>& rows, const std::vector<NamedLine>& lines,
                       const cuiyu::OrderListArrangement& result) {
-    const std::vector<std::size_t> indices = cardIndices(rows, result.rows);
+    const std::vector<std::size_t> indices = cardPlaces(rows, result.rows);
     fuzzRequire(result.unnamed.size() <= rows.size() &&
                     lines.size() + result.unnamed.size() == result.unmatched.size() + rows.size(),
                 "a line is neither matched nor unmatched");
@@ -119,41 +121,40 @@ void checkArrangement(const std::vector<TrackRow>& rows, const std::vector<Named
                     "the unnamed tracks are not the tail in list order");
     }
     // The matched lines, in line order, beside the head; the unmatched ones as they stand.
-    std::vector<const NamedLine*> matchedLines;
-    std::vector<std::u16string> numberFreeTaken;  // captions taken by their number-free names
+    std::size_t matchedLines = 0;
+    std::unordered_set<std::u16string> numberFreeTaken;  // captions taken by number-free names
+    std::unordered_map<std::u16string, std::size_t> lastExact;  // a name's last track taken
     std::size_t nextUnmatched = 0;
     for (const NamedLine& line : lines) {
         if (nextUnmatched < result.unmatched.size() && result.unmatched[nextUnmatched] == line) {
             ++nextUnmatched;
             continue;
         }
-        const std::size_t i = matchedLines.size();
+        const std::size_t i = matchedLines++;
         fuzzRequire(i < matched, "more lines matched than tracks were taken");
         const std::u16string& caption = rows[indices[i]].caption;
         if (caption != line.name) {
             fuzzRequire(withoutSequenceNumber(caption) == withoutSequenceNumber(line.name),
                         "a line beside a track of another name");
-            numberFreeTaken.push_back(caption);
+            numberFreeTaken.insert(caption);
+            continue;
         }
-        for (std::size_t k = 0; k < i; ++k) {
-            fuzzRequire(matchedLines[k]->name != line.name || caption != line.name ||
-                            rows[indices[k]].caption != line.name || indices[k] < indices[i],
-                        "lines of one name took its tracks out of list order");
-        }
-        matchedLines.push_back(&line);
+        const auto [last, first] = lastExact.try_emplace(caption, indices[i]);
+        fuzzRequire(first || last->second < indices[i],
+                    "lines of one name took its tracks out of list order");
+        last->second = indices[i];
     }
-    fuzzRequire(nextUnmatched == result.unmatched.size() && matchedLines.size() == matched,
+    fuzzRequire(nextUnmatched == result.unmatched.size() && matchedLines == matched,
                 "the unmatched lines are not the file's, in line order");
+    std::unordered_set<std::u16string> unnamedKeys;
+    for (const std::u16string& caption : result.unnamed) {
+        unnamedKeys.insert(withoutSequenceNumber(caption));
+    }
     for (const NamedLine& line : result.unmatched) {
-        const std::u16string key = withoutSequenceNumber(line.name);
-        for (const std::u16string& caption : result.unnamed) {
-            fuzzRequire(withoutSequenceNumber(caption) != key,
-                        "an unmatched line could have taken a track left over");
-        }
-        for (const std::u16string& caption : numberFreeTaken) {
-            fuzzRequire(caption != line.name,
-                        "a number-free name took the track an unmatched line names exactly");
-        }
+        fuzzRequire(!unnamedKeys.contains(withoutSequenceNumber(line.name)),
+                    "an unmatched line could have taken a track left over");
+        fuzzRequire(!numberFreeTaken.contains(line.name),
+                    "a number-free name took the track an unmatched line names exactly");
     }
     fuzzRequire(result.complete() == result.message.empty(), "the message disagrees");
     for (std::size_t i = 0; i < result.unmatched.size() && i < 10; ++i) {
