@@ -38,6 +38,13 @@ bool isUtf8(std::string_view bytes) {
                 return false;
             }
         }
+        // Overlong forms, surrogates and code points above U+10FFFF are no UTF-8: GBK text can
+        // hold their bytes ("怼" is ED A1).
+        const auto b1 = static_cast<unsigned char>(length > 1 ? bytes[i + 1] : 0);
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) ||
+            (b0 == 0xF4 && b1 > 0x8F)) {
+            return false;
+        }
         i += length;
     }
     return true;

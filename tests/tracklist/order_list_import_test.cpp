@@ -73,6 +73,10 @@ TEST(OrderListLines, OneNameALineAsTheCommandLineToolTakesIt) {
          "a.mp3\n",
          {u"a.mp3"}},
         {"GBK without the export's header", "\xD6\xF1\xBC\xA6.mp3\n", {u"竹鸡.mp3"}},
+        // Its first three bytes would be a surrogate's in UTF-8, the rest is UTF-8 as it stands.
+        {"GBK that is UTF-8 but for one character",
+         "\xED\xA1\xB0\xE0\xB0\xA1.mp3\r\n",
+         {u"怼班啊.mp3"}},
         {"a header line further down is a name",
          "a.mp3\n" + toUtf8(kOrderListHeader) + "\n",
          {u"a.mp3", kOrderListHeader}},
