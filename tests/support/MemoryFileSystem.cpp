@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Text.h"
 
@@ -357,10 +358,14 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
 
 std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(const Directory& folder,
                                                                             Order order) const {
+    std::unordered_map<FatDirectory::EntryId, const Node*> byId;
+    for (const auto& entry : folder.entries) {
+        byId.emplace(entry->id, entry.get());
+    }
     std::vector<const Node*> entries;
     const auto ids = order == Order::Listing ? folder.slots.listing() : folder.slots.order();
     for (const FatDirectory::EntryId id : ids) {
-        entries.push_back(entryWithId(folder, id));
+        entries.push_back(byId.at(id));
     }
     return entries;
 }
@@ -868,6 +873,19 @@ std::vector<std::u16string> MemoryFileSystem::order(const std::u16string& folder
         names.push_back(entry->name);
     }
     return names;
+}
+
+std::vector<EntryState> MemoryFileSystem::entries(const std::u16string& folder) const {
+    std::lock_guard guard(lock_);
+    int error = 0;
+    const Node* node = resolve(folder, &error);
+    check(node == nullptr ? error : (node->isFolder() ? 0 : ENOTDIR), "entries", folder);
+    std::vector<EntryState> states;
+    for (const Node* entry : entriesInOrder(*node->folder, Order::Directory)) {
+        states.push_back({entry->name, entry->isFolder(), entry->hidden, entry->readOnly,
+                          entry->isFolder() ? std::string() : entry->data->bytes});
+    }
+    return states;
 }
 
 std::string MemoryFileSystem::slotMap(const std::u16string& folder) const {

@@ -44,6 +44,15 @@ struct EntryOptions {
     bool readOnly = false;  // files only
 };
 
+// An entry as a test helper sees it.
+struct EntryState {
+    std::u16string name;
+    bool folder = false;
+    bool hidden = false;
+    bool readOnly = false;
+    std::string bytes;  // a file's
+};
+
 // Calls made through the FileSystem interface, failed ones included.
 struct CallCounts {
     int moves = 0;
@@ -122,6 +131,8 @@ class MemoryFileSystem final : public FileSystem {
     // All entry names of the folder (files, folders, hidden ones) in directory order: the order a
     // player plays, which under NewestFirstListing is not the order listFolder gives.
     std::vector<std::u16string> order(const std::u16string& folder) const;
+    // The folder's entries in directory order with their attributes and bytes, in one pass.
+    std::vector<EntryState> entries(const std::u16string& folder) const;
     // The folder's slots on one line (UTF-8), for failure messages (FatDirectory::map).
     std::string slotMap(const std::u16string& folder) const;
     CallCounts calls() const;
