@@ -24,8 +24,14 @@ std::string describe(Placement rule) {
             return "first fit";
         case Placement::AppendThenReuse:
             return "append, then reuse";
+        case Placement::AppendOnly:
+            return "append only";
+        case Placement::RenameInPlace:
+            return "rename in place";
         case Placement::NewestFirst:
             return "newest first";
+        case Placement::NewestFirstListing:
+            return "newest-first listing over first fit";
     }
     return "?";
 }
@@ -125,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, SaveOnEveryRule,
                                      return std::string("AppendThenReuse");
                                  case Placement::NewestFirst:
                                      return std::string("NewestFirst");
+                                 default:
+                                     return std::string("Other");
                              }
                              return std::string("Unknown");
                          });

@@ -67,7 +67,11 @@ int FatDirectory::find(int count) const {
     const int used = static_cast<int>(slots_.size());
     switch (placement_) {
         case Placement::FirstFit:
+        case Placement::RenameInPlace:
+        case Placement::NewestFirstListing:
             return firstFreeRun(count, capacity);
+        case Placement::AppendOnly:
+            return used + count <= capacity ? used : -1;
         case Placement::AppendThenReuse: {
             int end = allocated();
             if (used + count <= end) {
@@ -113,9 +117,30 @@ void FatDirectory::remove(EntryId id) {
     std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
 }
 
+bool FatDirectory::renameInPlace(EntryId id, int count) {
+    const auto entry =
+        std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (placement_ != Placement::RenameInPlace || entry == entries_.end() || count > entry->count) {
+        return false;
+    }
+    std::fill(slots_.begin() + entry->first + count, slots_.begin() + entry->first + entry->count,
+              kFree);
+    entry->count = count;
+    return true;
+}
+
 std::vector<FatDirectory::EntryId> FatDirectory::order() const {
+    return sorted(placement_ == Placement::NewestFirst);
+}
+
+std::vector<FatDirectory::EntryId> FatDirectory::listing() const {
+    return sorted(placement_ == Placement::NewestFirst ||
+                  placement_ == Placement::NewestFirstListing);
+}
+
+std::vector<FatDirectory::EntryId> FatDirectory::sorted(bool newestFirst) const {
     std::vector<Entry> sorted = entries_;
-    if (placement_ == Placement::NewestFirst) {
+    if (newestFirst) {
         std::sort(sorted.begin(), sorted.end(),
                   [](const Entry& a, const Entry& b) { return a.birth > b.birth; });
     } else {

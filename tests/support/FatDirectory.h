@@ -25,8 +25,18 @@ enum class Placement {
     // (never-used slots of the clusters count as free); when none, the directory grows by a
     // cluster and that search is made again, so an entry may begin in the old cluster's tail.
     AppendThenReuse,
+    // The simplest embedded drivers: always after the highest slot ever used; a freed slot is
+    // never used again, so a folder whose slots have all been used once has no room left.
+    AppendOnly,
+    // First fit, and a rename within one folder to a name of no more slots rewrites the entry
+    // where it stands, as Windows does (moves between folders still make a new entry).
+    RenameInPlace,
     // tmpfs: no slot order at all; a listing gives the newest entry first.
     NewestFirst,
+    // First fit on the card, but the listing gives the newest entry first (a layer between the
+    // card and the program that keeps an order of its own): what is read back is not the order
+    // a player plays.
+    NewestFirstListing,
 };
 
 // The slots an entry of this name takes.
@@ -52,9 +62,15 @@ class FatDirectory {
     void add(EntryId id, int first, int count);
     // Frees the entry's slots; the high-water mark stays where it is.
     void remove(EntryId id);
+    // RenameInPlace: keeps the entry where it stands with `count` slots, the rest freed, when
+    // that is no more than it has. False (and nothing changed) otherwise or under another rule.
+    bool renameInPlace(EntryId id, int count);
 
-    // The entries in directory order (NewestFirst: the newest first).
+    // The entries in directory order, the order a player plays (NewestFirst: the newest first).
     std::vector<EntryId> order() const;
+    // The entries in the order a listing gives them (the newest first under NewestFirst and
+    // NewestFirstListing, else directory order).
+    std::vector<EntryId> listing() const;
     // The slots on one line: an entry as name[slots] ("." and ".." as they are), a freed slot
     // as "_", the never-used rest of the allocated slots as "~count" (a bare "~" where the
     // directory grows as needed), and with AppendThenReuse a "|" where a cluster begins with an
@@ -70,6 +86,7 @@ class FatDirectory {
     };
 
     int firstFreeRun(int count, int end) const;
+    std::vector<EntryId> sorted(bool newestFirst) const;
     int allocated() const;  // AppendThenReuse: the slots of the clusters (or the limit)
 
     Placement placement_;

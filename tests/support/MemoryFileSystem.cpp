@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Text.h"
 
@@ -20,10 +21,25 @@ char16_t upper(char16_t c) {
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
-bool sameName(std::u16string_view a, std::u16string_view b) {
+// The upper case of the letters of Latin-1, Greek and Cyrillic too, as the up-case table of
+// Windows' FAT has them ("ä" is "Ä").
+char16_t upperBeyondAscii(char16_t c) {
+    const auto shifted = [c](int by) { return static_cast<char16_t>(c - by); };
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F)) {
+        return shifted(0x20);
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return shifted(0x50);
+    }
+    return upper(c);
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b, bool foldBeyondAscii) {
+    const auto fold = foldBeyondAscii ? upperBeyondAscii : upper;
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return upper(x) == upper(y); });
+                      [fold](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 
 // Either separator: the core joins names with the platform's own, '\\' on Windows.
@@ -253,9 +269,10 @@ MemoryFileSystem::Node* MemoryFileSystem::resolve(std::u16string_view path, int*
     return node;
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::child(const Node& folder, std::u16string_view name) {
+MemoryFileSystem::Node* MemoryFileSystem::child(const Node& folder,
+                                                std::u16string_view name) const {
     for (const auto& entry : folder.folder->entries) {
-        if (sameName(entry->name, name)) {
+        if (sameName(entry->name, name, foldsBeyondAscii_)) {
             return entry.get();
         }
     }
@@ -339,11 +356,16 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
     return 0;
 }
 
-std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(
-    const Directory& folder) const {
+std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(const Directory& folder,
+                                                                            Order order) const {
+    std::unordered_map<FatDirectory::EntryId, const Node*> byId;
+    for (const auto& entry : folder.entries) {
+        byId.emplace(entry->id, entry.get());
+    }
     std::vector<const Node*> entries;
-    for (const FatDirectory::EntryId id : folder.slots.order()) {
-        entries.push_back(entryWithId(folder, id));
+    const auto ids = order == Order::Listing ? folder.slots.listing() : folder.slots.order();
+    for (const FatDirectory::EntryId id : ids) {
+        entries.push_back(byId.at(id));
     }
     return entries;
 }
@@ -370,7 +392,7 @@ std::vector<std::u16string> MemoryFileSystem::logicalDrives() {
         return *drives_;
     }
     std::vector<std::u16string> roots;
-    for (const Node* entry : entriesInOrder(*root_->folder)) {
+    for (const Node* entry : entriesInOrder(*root_->folder, Order::Listing)) {
         if (entry->isFolder()) {
             roots.push_back(u'/' + entry->name + u'/');
         }
@@ -385,7 +407,7 @@ DriveType MemoryFileSystem::driveType(const std::u16string& root) {
         return DriveType::NoRootDir;
     }
     for (const auto& [name, type] : driveTypes_) {
-        if (sameName(name, parts.front())) {
+        if (sameName(name, parts.front(), false)) {
             return type;
         }
     }
@@ -401,7 +423,7 @@ VolumeFormat MemoryFileSystem::volumeFormat(const std::u16string& path) {
         return VolumeFormat::Unknown;
     }
     for (const auto& [name, format] : volumeFormats_) {
-        if (sameName(name, parts.front())) {
+        if (sameName(name, parts.front(), false)) {
             return format;
         }
     }
@@ -433,7 +455,7 @@ std::optional<std::vector<DirectoryEntry>> MemoryFileSystem::listFolder(
         return std::nullopt;
     }
     std::vector<DirectoryEntry> entries;
-    for (const Node* entry : entriesInOrder(*node->folder)) {
+    for (const Node* entry : entriesInOrder(*node->folder, Order::Listing)) {
         entries.push_back(
             {entry->name, entry->isFolder() ? EntryKind::Folder : EntryKind::File, entry->hidden});
     }
@@ -489,8 +511,13 @@ int MemoryFileSystem::renameEntry(Node& source, Node& target, const std::u16stri
         }
     }
     // The new entry is placed while the old one still holds its slots, then the old one goes,
-    // as the Linux vfat driver renames (also within one folder).
+    // as the Linux vfat driver renames (also within one folder); Windows rewrites an entry in
+    // place where the new name fits its slots.
     const int slots = fatSlotsFor(name);
+    if (source.parent == &target && target.folder->slots.renameInPlace(source.id, slots)) {
+        source.name = name;
+        return 0;
+    }
     const int first = target.folder->slots.find(slots);
     if (first < 0) {
         return ENOSPC;
@@ -842,10 +869,23 @@ std::vector<std::u16string> MemoryFileSystem::order(const std::u16string& folder
     const Node* node = resolve(folder, &error);
     check(node == nullptr ? error : (node->isFolder() ? 0 : ENOTDIR), "order", folder);
     std::vector<std::u16string> names;
-    for (const Node* entry : entriesInOrder(*node->folder)) {
+    for (const Node* entry : entriesInOrder(*node->folder, Order::Directory)) {
         names.push_back(entry->name);
     }
     return names;
+}
+
+std::vector<EntryState> MemoryFileSystem::entries(const std::u16string& folder) const {
+    std::lock_guard guard(lock_);
+    int error = 0;
+    const Node* node = resolve(folder, &error);
+    check(node == nullptr ? error : (node->isFolder() ? 0 : ENOTDIR), "entries", folder);
+    std::vector<EntryState> states;
+    for (const Node* entry : entriesInOrder(*node->folder, Order::Directory)) {
+        states.push_back({entry->name, entry->isFolder(), entry->hidden, entry->readOnly,
+                          entry->isFolder() ? std::string() : entry->data->bytes});
+    }
+    return states;
 }
 
 std::string MemoryFileSystem::slotMap(const std::u16string& folder) const {

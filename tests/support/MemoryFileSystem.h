@@ -8,7 +8,8 @@
 // allowed; an empty path is "/"; '\\' separates too, as it does on Windows). Every folder directly
 // under "/" is a volume root ("/card/"): like a FAT root it has no "." and ".." slots, and moves
 // between two volumes fail (EXDEV). Deeper folders start with those two slots. Names match ignoring
-// ASCII letter case and keep the case they were created with.
+// ASCII letter case (also Latin-1, Greek and Cyrillic case where setFoldsBeyondAscii says so, as
+// Windows' FAT does) and keep the case they were created with.
 //
 // A move (also within one folder, also to another spelling of the same name) writes a new
 // entry by the rule while the old one still holds its slots, then frees them, as vfat renames.
@@ -41,6 +42,15 @@ namespace cuiyu::test {
 struct EntryOptions {
     bool hidden = false;    // hidden or system attribute
     bool readOnly = false;  // files only
+};
+
+// An entry as a test helper sees it.
+struct EntryState {
+    std::u16string name;
+    bool folder = false;
+    bool hidden = false;
+    bool readOnly = false;
+    std::string bytes;  // a file's
 };
 
 // Calls made through the FileSystem interface, failed ones included.
@@ -103,6 +113,9 @@ class MemoryFileSystem final : public FileSystem {
     void setLongestNameBytes(std::optional<std::size_t> bytes) { longestNameBytes_ = bytes; }
     // What volumeFormat reports for a volume root ("/card/").
     void setVolumeFormat(const std::u16string& root, VolumeFormat format);
+    // Whether "Äpfel.mp3" and "äpfel.mp3" are one name (Windows) or two (Linux vfat over UTF-8).
+    // Set before any entry is made.
+    void setFoldsBeyondAscii(bool folds) { foldsBeyondAscii_ = folds; }
 
     // Test helpers. Each places its entry by the rule, like a driver would, so that a test
     // builds a card in a given order; missing parent folders are made first. They throw
@@ -115,8 +128,11 @@ class MemoryFileSystem final : public FileSystem {
     std::string bytes(const std::u16string& path) const;
     // A file or folder of that name.
     bool exists(const std::u16string& path) const;
-    // All entry names of the folder (files, folders, hidden ones) in directory order.
+    // All entry names of the folder (files, folders, hidden ones) in directory order: the order a
+    // player plays, which under NewestFirstListing is not the order listFolder gives.
     std::vector<std::u16string> order(const std::u16string& folder) const;
+    // The folder's entries in directory order with their attributes and bytes, in one pass.
+    std::vector<EntryState> entries(const std::u16string& folder) const;
     // The folder's slots on one line (UTF-8), for failure messages (FatDirectory::map).
     std::string slotMap(const std::u16string& folder) const;
     CallCounts calls() const;
@@ -129,7 +145,9 @@ class MemoryFileSystem final : public FileSystem {
     class Stream;
     friend class Stream;
 
-    static Node* child(const Node& folder, std::u16string_view name);
+    enum class Order { Directory, Listing };
+
+    Node* child(const Node& folder, std::u16string_view name) const;
     // nullptr with *error set when the path names nothing.
     Node* resolve(std::u16string_view path, int* error) const;
     // The folder that would hold `path`, and the entry's name in it.
@@ -141,7 +159,7 @@ class MemoryFileSystem final : public FileSystem {
     int createEntry(Node& folder, const std::u16string& name, bool isFolder, EntryOptions options,
                     Node** made);
     int renameEntry(Node& source, Node& target, const std::u16string& name);
-    std::vector<const Node*> entriesInOrder(const Directory& folder) const;
+    std::vector<const Node*> entriesInOrder(const Directory& folder, Order order) const;
     static const Node* entryWithId(const Directory& folder, FatDirectory::EntryId id);
     void setSlotsPerCluster(Node& folder, int slotCount);
     bool fail(int code) const;
@@ -158,6 +176,7 @@ class MemoryFileSystem final : public FileSystem {
     std::map<std::u16string, VolumeFormat> volumeFormats_;
     CallCounts calls_;
     std::optional<std::size_t> longestNameBytes_;
+    bool foldsBeyondAscii_ = false;
     std::shared_ptr<std::set<std::u16string>> locks_ = std::make_shared<std::set<std::u16string>>();
     mutable std::map<std::thread::id, int> lastErrors_;
     mutable std::recursive_mutex lock_;

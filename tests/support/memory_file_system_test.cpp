@@ -150,6 +150,26 @@ TEST(MemoryFileSystemPlacement, EachRulePutsNewEntriesWhereItsDriverDoes) {
          {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"-a.mp3", u"+D.MP3", u"!+e.mp3", u"+F.MP3"},
          {u"D.MP3", u"F.MP3", u"b.mp3", u"c.mp3"},
          "D.MP3[1] F.MP3[1] b.mp3[2] c.mp3[2]"},
+        {"append only: a freed slot is never used again",
+         Placement::AppendOnly, 0, 0, u"/card/",
+         {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"-b.mp3", u"+D.MP3"},
+         {u"a.mp3", u"c.mp3", u"D.MP3"},
+         "a.mp3[2] _ _ c.mp3[2] D.MP3[1] ~"},
+        {"append only: a fixed root whose slots were all used once is full",
+         Placement::AppendOnly, 0, 6, u"/card/",
+         {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"-a.mp3", u"!+D.MP3", u"!b.mp3>B.MP3"},
+         {u"b.mp3", u"c.mp3"},
+         "_ _ b.mp3[2] c.mp3[2]"},
+        {"rename in place: a name of no more slots keeps its place, a longer one moves",
+         Placement::RenameInPlace, 0, 0, u"/card/",
+         {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"a.mp3>X.MP3", u"b.mp3>" + std::u16string(kThreeSlots)},
+         {u"X.MP3", u"c.mp3", kThreeSlots},
+         "X.MP3[1] _ _ _ c.mp3[2] longer-name-x.mp3[3] ~"},
+        {"rename in place: a full fixed root still takes a rename that fits",
+         Placement::RenameInPlace, 0, 4, u"/card/",
+         {u"+a.mp3", u"+b.mp3", u"b.mp3>d.mp3", u"!a.mp3>" + std::u16string(kThreeSlots)},
+         {u"a.mp3", u"d.mp3"},
+         "a.mp3[2] d.mp3[2]"},
         {"newest first: a listing gives the newest entry first, renames count as new",
          Placement::NewestFirst, 0, 0, u"/card/",
          {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"-b.mp3", u"+d.mp3", u"a.mp3>x.mp3"},
@@ -194,6 +214,38 @@ TEST(MemoryFileSystemPlacement, EachRulePutsNewEntriesWhereItsDriverDoes) {
             listed.push_back(entry.name);
         }
         EXPECT_EQ(listed, c.order);
+    }
+}
+
+TEST(MemoryFileSystemPlacement, ANewestFirstListingOverFirstFitHidesTheSlotOrder) {
+    MemoryFileSystem files(Placement::NewestFirstListing);
+    files.addFolder(u"/card/");
+    for (const auto* step :
+         {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"-a.mp3", u"+d.mp3", u"b.mp3>e.mp3"}) {
+        ASSERT_TRUE(runStep(files, u"/card/", step)) << toUtf8(step);
+    }
+    EXPECT_EQ(files.order(u"/card"), (Names{u"d.mp3", u"c.mp3", u"e.mp3"}));  // first fit
+    EXPECT_EQ(files.slotMap(u"/card"), "d.mp3[2] _ _ c.mp3[2] e.mp3[2] ~");
+    Names listed;
+    const auto entries = files.listFolder(u"/card");
+    ASSERT_TRUE(entries.has_value());
+    for (const auto& entry : *entries) {
+        listed.push_back(entry.name);
+    }
+    EXPECT_EQ(listed, (Names{u"e.mp3", u"d.mp3", u"c.mp3"}));
+}
+
+TEST(MemoryFileSystemNames, LettersBeyondAsciiMatchInEitherCaseOnlyWhereTheCardSaysSo) {
+    for (const bool folds : {false, true}) {
+        SCOPED_TRACE(folds ? "Windows' up-case table" : "ASCII only");
+        MemoryFileSystem files;
+        files.setFoldsBeyondAscii(folds);
+        files.addFile(u"/card/Äpfel.mp3", "a");
+        files.addFile(u"/card/ПТИЦА.wav", "b");
+        EXPECT_EQ(files.exists(u"/card/äpfel.MP3"), folds);
+        EXPECT_EQ(files.exists(u"/card/птица.wav"), folds);
+        EXPECT_EQ(files.moveFile(u"/card/ПТИЦА.wav", u"/card/äPFEL.mp3"), !folds);
+        EXPECT_EQ(files.exists(u"/card/ПТИЦА.wav"), folds);
     }
 }
 
