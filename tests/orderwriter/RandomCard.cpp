@@ -161,7 +161,7 @@ std::u16string swapCase(const std::u16string& name) {
     return swapped;
 }
 
-BuiltCard buildCard(const CardSpec& spec, Card& card, bool knownFaults) {
+BuiltCard buildCard(const CardSpec& spec, Card& card) {
     card.fs.setFoldsBeyondAscii(spec.foldsBeyondAscii);
     if (spec.rootSlots > 0) {
         card.fs.setSlotLimit(kRoot, spec.rootSlots);
@@ -217,12 +217,6 @@ BuiltCard buildCard(const CardSpec& spec, Card& card, bool knownFaults) {
         if (entry.kind == SpecEntry::Kind::Twin && !plan.empty()) {
             const std::u16string& newName = plan[entry.twinOf % plan.size()].newfile;
             const std::u16string name = swapCase(newName);
-            // RESTRICTION, to lift once the save's clash check folds case beyond ASCII (card
-            // CaseClashBeyondAscii): on a card that folds it, such a twin is made only for the
-            // cards that show the known faults.
-            if (!knownFaults && spec.foldsBeyondAscii && asciiLower(name) != asciiLower(newName)) {
-                continue;
-            }
             tryAdding([&] { card.addOther(name, {.hidden = entry.hidden}); });
         }
     }

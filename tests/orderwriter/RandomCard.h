@@ -63,9 +63,8 @@ struct BuiltCard {
 
 // Writes the described card onto `card` (made with spec.rule). Entries the card refuses (a name
 // it already holds in other letter case, no room left) are left out, as a user could not have
-// made them either. Without `knownFaults`, cards that run into a fault known and being mended
-// are not made (see the RESTRICTION notes).
-BuiltCard buildCard(const CardSpec& spec, Card& card, bool knownFaults);
+// made them either.
+BuiltCard buildCard(const CardSpec& spec, Card& card);
 
 // A name's letters in the other case: those beyond ASCII where it has any, else the ASCII ones.
 std::u16string swapCase(const std::u16string& name);

@@ -223,20 +223,11 @@ std::string outcomeName(SaveOutcome outcome) {
 // the journal was on the card.
 class WatchedFaults final : public FaultPlanFileSystem {
   public:
-    WatchedFaults(MemoryFileSystem& card, bool knownFaults)
-        : FaultPlanFileSystem(card), knownFaults_(knownFaults), card_(card) {}
+    explicit WatchedFaults(MemoryFileSystem& card) : FaultPlanFileSystem(card), card_(card) {}
 
     bool flushFolder(const std::u16string& folder) override {
         const bool journaled = card_.exists(kTemporary + u"/" + kJournalFileName);
         const bool failing = changes() + 1 == plan.failAt;
-        // RESTRICTION, to lift once a failed flush of the root after the last move is no
-        // longer called success (card FlushFailedAfterTheLastMove): such a flush does not fail.
-        if (failing && journaled && !knownFaults_) {
-            plan.failAt = 0;
-            const bool ok = FaultPlanFileSystem::flushFolder(folder);
-            plan.failAt = changes();  // spent
-            return ok;
-        }
         const bool ok = FaultPlanFileSystem::flushFolder(folder);
         if (!ok && failing) {
             failedFlushWhileJournaled = journaled;
@@ -247,7 +238,6 @@ class WatchedFaults final : public FaultPlanFileSystem {
     bool failedFlushWhileJournaled = false;
 
   private:
-    const bool knownFaults_;
     MemoryFileSystem& card_;
 };
 
@@ -255,7 +245,7 @@ class WatchedFaults final : public FaultPlanFileSystem {
 struct CardUnderTest {
     CardUnderTest(const CardSpec& spec, bool withKnownFaults)
         : card(spec.rule), knownFaults(withKnownFaults) {
-        built = buildCard(spec, card, knownFaults);
+        built = buildCard(spec, card);
         for (const auto& track : card.tracks) {
             tracks.bytes.push_back(card.fs.bytes(kRoot + track.name));
         }
@@ -301,7 +291,7 @@ std::string callsAround(const SaveRun& run, int at) {
 }
 
 SaveRun runSave(CardUnderTest& under, const SaveStop& stop) {
-    WatchedFaults faults(under.card.fs, under.knownFaults);
+    WatchedFaults faults(under.card.fs);
     if (stop.at > 0) {
         (stop.crash ? faults.plan.crashAfter : faults.plan.failAt) = stop.at;
         faults.plan.failError = stop.error;
@@ -512,7 +502,7 @@ Findings runCard(const CardSpec& spec, const SaveStop& stop) {
 // The root's flush after the last move fails (call 18: mkdir, lock, two journal copies, the
 // park, the marker, the move back, the flush), and the save says "verified": a pulled card
 // may not hold the moves, and the journal that would mend it is deleted.
-TEST(SavePropertyCards, DISABLED_FlushFailedAfterTheLastMove) {
+TEST(SavePropertyCards, FlushFailedAfterTheLastMove) {
     const Findings findings = runCard(
         CardSpec{Placement::FirstFit, false, 0, 0, {{SpecEntry::Kind::Listed, u"a.mp3"}}, {0}},
         SaveStop{false, 18, EIO, true});
@@ -521,7 +511,7 @@ TEST(SavePropertyCards, DISABLED_FlushFailedAfterTheLastMove) {
 
 // On a card that folds case beyond ASCII, "1ä.mp3" stays and "Ä.mp3" is to become "1Ä.mp3": the
 // clash is found by the move back, with every track parked, instead of refusing before.
-TEST(SavePropertyCards, DISABLED_CaseClashBeyondAscii) {
+TEST(SavePropertyCards, CaseClashBeyondAscii) {
     const Findings findings = runCard(
         CardSpec{Placement::FirstFit,
                  true,
