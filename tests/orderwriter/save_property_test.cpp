@@ -447,44 +447,39 @@ void checkRecovery(CardUnderTest& under, const CardSpec& spec, bool finish, Find
     }
 }
 
-// A save of the card (the calls it makes counted), the same save stopped where `chooseStop`
-// says among them, and a recovery. The stop gets the number of calls; at 0 the first card is
-// recovered instead.
-Findings runCase(const CardSpec& spec, const std::function<SaveStop(int calls)>& chooseStop,
-                 bool knownFaults, std::string* outcome = nullptr) {
+// The card saved with the stop (one that comes after the save's last call stops nothing), and
+// recovered.
+Findings runCase(const CardSpec& spec, const SaveStop& stop, bool knownFaults,
+                 std::string* outcome = nullptr) {
     Findings findings;
-    CardUnderTest clean(spec, knownFaults);
-    const SaveRun plain = runSave(clean, {});
-    checkSave(clean, spec, {}, plain, findings);
+    CardUnderTest under(spec, knownFaults);
+    const SaveRun run = runSave(under, stop);
+    const SaveStop met = stop.at <= run.calls ? stop : SaveStop{false, 0, 0, stop.finish};
+    checkSave(under, spec, met, run, findings);
+    checkRecovery(under, spec, met.finish, findings);
+    if (!findings.empty() && met.at > 0) {
+        findings.note(callsAround(run, met.at));
+    }
     if (outcome != nullptr) {
-        *outcome = outcomeName(plain.report.outcome);
-    }
-    const SaveStop stop = chooseStop(plain.calls);
-    if (stop.at == 0) {
-        checkRecovery(clean, spec, stop.finish, findings);
-        return findings;
-    }
-    const bool cleanRunHeld = findings.empty();
-    CardUnderTest stopped(spec, knownFaults);
-    const SaveRun run = runSave(stopped, stop);
-    checkSave(stopped, spec, stop, run, findings);
-    checkRecovery(stopped, spec, stop.finish, findings);
-    if (cleanRunHeld && !findings.empty()) {
-        findings.note(callsAround(run, stop.at));
+        *outcome = met.at == 0 ? outcomeName(run.report.outcome)
+                               : std::string(met.crash ? "pulled, " : "failed call, ") +
+                                     outcomeName(run.report.outcome);
     }
     return findings;
 }
 
+// Calls a save of the card may make: the lock, the journal's two copies, the marker and the
+// clearing take some 25, each listed track two moves and perhaps a repair's. A stop drawn
+// beyond the last call leaves a save that runs to its end: about one in five.
+int callsToStopAmong(const CardSpec& spec) {
+    return 30 + 6 * static_cast<int>(spec.order.size());
+}
+
 RC_GTEST_PROP(SaveProperty, AnyCardAnyOrderAnyStopKeepsEveryTrackAndTellsTheTruth, ()) {
     const CardSpec spec = *genCardSpec();
+    const SaveStop stop = *genSaveStop(callsToStopAmong(spec));
     std::string outcome;
-    const Findings findings = runCase(
-        spec,
-        [](int calls) {
-            return calls > 0 ? *genSaveStop(calls)
-                             : SaveStop{false, 0, 0, *rc::gen::arbitrary<bool>()};
-        },
-        false, &outcome);
+    const Findings findings = runCase(spec, stop, false, &outcome);
     RC_TAG(outcome);
     if (!findings.empty()) {
         RC_FAIL(findings.text());
@@ -495,8 +490,7 @@ RC_GTEST_PROP(SaveProperty, AnyCardAnyOrderAnyStopKeepsEveryTrackAndTellsTheTrut
 // restriction lifted. DISABLED_ while the fault it shows is being mended: enable it with the fix
 // and lift the RESTRICTION it names.
 Findings runCard(const CardSpec& spec, const SaveStop& stop) {
-    return runCase(
-        spec, [stop](int) { return stop; }, true);
+    return runCase(spec, stop, true);
 }
 
 // The root's flush after the last move fails (call 18: mkdir, lock, two journal copies, the
