@@ -1,6 +1,5 @@
 #include "app/Unit1.h"
 
-#include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,9 +26,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/CommandHold.h"
 #include "app/DriveWatcher.h"
 #include "app/ListView.h"
 #include "app/ListingRunner.h"
+#include "app/ProgressPanel.h"
+#include "app/QtText.h"
 #include "app/SaveRunner.h"
 #include "app/StatusBar.h"
 #include "app/Style.h"
@@ -42,7 +44,6 @@
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
-#include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
 #include "tracklist/DriveDetection.h"
@@ -54,6 +55,9 @@
 #include "tracklist/TagReader.h"
 #include "tracklist/TrackName.h"
 
+using cuiyu::qDisplay;
+using cuiyu::qText;
+using cuiyu::uText;
 using cuiyu::id3v1::TID3v1Tag;
 using cuiyu::wma::TWMATag;
 
@@ -63,24 +67,6 @@ TWMATag* WMATag = nullptr;
 bool m_bSort = false;
 
 namespace {
-
-QString qText(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
-// A text for the user's eyes: the bytes of a name that is no UTF-8 show as replacement characters
-// (the model keeps them, so that the file can still be renamed or deleted).
-QString qDisplay(const std::u16string& text) {
-    // Straight across for nearly every text: a listing shows three for every track.
-    if (cuiyu::displaysAsItIs(text)) {
-        return QString::fromStdU16String(text);
-    }
-    return QString::fromStdU16String(cuiyu::displayText(text));
-}
-
-std::u16string uText(const QString& text) {
-    return text.toStdU16String();
-}
 
 // The drive box's text as a path for the core, written as the system writes paths: on Windows a
 // typed "E:/" names the drive "E:\" and a pasted "D:/鸟鸣" becomes "D:\鸟鸣" in the messages.
@@ -169,6 +155,11 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
         move(screen->availableGeometry().center() - rect().center());
     }
     createControls();
+    // Everything that edits the list or writes to the card waits while a save or a read runs.
+    commandHold_ = std::make_unique<cuiyu::CommandHold>(
+        std::vector<QWidget*>{Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5,
+                              Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
+    progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
     saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
     listingRunner_ = new cuiyu::ListingRunner(fileSystem_, this);
     driveWatcher_ = new cuiyu::DriveWatcher(fileSystem_, this);
@@ -397,7 +388,8 @@ void TForm1::connectHandlers() {
     connect(listingRunner_, &cuiyu::ListingRunner::finished, this, &TForm1::listingEnded);
     connect(driveWatcher_, &cuiyu::DriveWatcher::drivesChanged, this, &TForm1::drivesChanged);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
-    connect(saveRunner_, &cuiyu::SaveRunner::progressed, this, &TForm1::saveProgressed);
+    connect(saveRunner_, &cuiyu::SaveRunner::progressed, this,
+            [this](int done, int total) { progressPanel_->saveProgressed(done, total); });
     connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
 }
 
@@ -445,16 +437,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::StatusBar1DrawPanel(TStatusBar* statusBar, int panel, const QRect& Rect) {
-    if (statusBar != StatusBar1 || panel != 1) {
-        return;
-    }
-    QRect bounds = ProgressBar1->geometry();
-    bounds.moveTop(Rect.top());
-    bounds.moveLeft(Rect.left());
-    bounds.setWidth(Rect.width() - 15);
-    bounds.setHeight(Rect.height());
-    if (bounds != ProgressBar1->geometry()) {
-        ProgressBar1->setGeometry(bounds);
+    if (statusBar == StatusBar1 && panel == 1) {
+        progressPanel_->fitInto(Rect);
     }
 }
 
@@ -514,13 +498,10 @@ void TForm1::showList() {
 }
 
 void TForm1::showTrackCount() {
-    if (saving()) {
-        ProgressBar1->setFormat(QStringLiteral("%p%"));
-    } else if (reading()) {
-        ProgressBar1->setFormat(QStringLiteral("正在读取…"));
-    } else {
-        ProgressBar1->setFormat(QStringLiteral("共%1首曲目").arg(list_.size()));
-    }
+    using Activity = cuiyu::ProgressPanel::Activity;
+    progressPanel_->showActivity(
+        saving() ? Activity::Saving : (reading() ? Activity::Reading : Activity::Idle),
+        list_.size());
 }
 
 void TForm1::viewSelectionChanged() {
@@ -570,9 +551,8 @@ void TForm1::filelists(const std::u16string& pstr) {
         return;
     }
     std::unique_ptr<cuiyu::RecoveryJob> recovery = offerRecovery(pstr);
-    holdCommandsForSave();
-    progressMaximum_ = ProgressBar1->maximum();
-    ProgressBar1->setRange(0, 0);  // busy: the listing does not know its length beforehand
+    commandHold_->hold();
+    progressPanel_->startBusy();
     listingRunner_->start(pstr,
                           std::make_unique<cuiyu::SharedTagReader>(*ID3v1Tag, *WMATag, fileSystem_),
                           std::move(recovery));
@@ -594,10 +574,8 @@ void TForm1::listingEnded() {
     if (closed_) {
         return;
     }
-    ProgressBar1->setRange(0, progressMaximum_);
-    ProgressBar1->setValue(0);
-    endBusyAnimation();
-    releaseCommandsAfterSave();
+    progressPanel_->endBusy();
+    commandHold_->release();
     if (const auto& recovery = listingRunner_->recoveryReport()) {
         if (listingRunner_->recovered()) {
             dialogs_.information(this, qText(recovery->message));
@@ -615,18 +593,6 @@ void TForm1::listingEnded() {
     showList();
     if (auto then = std::exchange(afterListing_, nullptr)) {
         then();
-    }
-}
-
-void TForm1::endBusyAnimation() {
-    // The style's busy bar animation, a child of the bar, is never stopped by the style sheet's
-    // drawing once the bar has a range again: it would repaint the bar (and, through the web
-    // view's compositing, the whole window) on every animation frame for as long as the window
-    // stays open. The style forgets an animation when it is destroyed, and the next busy bar
-    // starts a new one.
-    for (auto* animation :
-         ProgressBar1->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
-        animation->deleteLater();
     }
 }
 
@@ -860,9 +826,8 @@ void TForm1::BitBtn1Click() {
     if (!dialogs_.confirm(this, qText(cuiyu::kSaveConfirmationText))) {
         return;
     }
-    holdCommandsForSave();
-    ProgressBar1->setMaximum(static_cast<int>(2 * list_.size()));
-    ProgressBar1->setValue(0);
+    commandHold_->hold();
+    progressPanel_->startSave(static_cast<int>(2 * list_.size()));
     saveRunner_->start(localpath, list_.rows(), CheckBox1->isChecked());
     showTrackCount();
 }
@@ -877,30 +842,6 @@ void TForm1::waitForSave() {
         QCoreApplication::sendPostedEvents(saveRunner_);
     }
     waitForListing();
-}
-
-void TForm1::holdCommandsForSave() {
-    // Everything that edits the list or writes to the card: a file written into the root
-    // meanwhile would take a directory slot among the tracks.
-    heldForSave_.clear();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5, Button8, Button7,
-             Edit1, Button6, Button9, BitBtn1, CheckBox1}) {
-        heldForSave_.emplace_back(control, control->isEnabled());
-        control->setEnabled(false);
-    }
-}
-
-void TForm1::releaseCommandsAfterSave() {
-    for (const auto& [control, enabled] : heldForSave_) {
-        control->setEnabled(enabled);
-    }
-    heldForSave_.clear();
-}
-
-void TForm1::saveProgressed(int done, int total) {
-    ProgressBar1->setMaximum(total);
-    ProgressBar1->setValue(done);
 }
 
 void TForm1::saveCompleted() {
@@ -925,8 +866,8 @@ void TForm1::saveCompleted() {
     } else {
         dialogs_.error(this, qText(report.message));
     }
-    ProgressBar1->setValue(0);
-    releaseCommandsAfterSave();
+    progressPanel_->endSave();
+    commandHold_->release();
     Button6->setEnabled(true);
     showTrackCount();
     filelists(localpath);

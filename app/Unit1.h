@@ -59,8 +59,10 @@ namespace cuiyu::wma {
 class TWMATag;
 }
 namespace cuiyu {
+class CommandHold;
 class DriveWatcher;
 class ListingRunner;
+class ProgressPanel;
 class RecoveryJob;
 class SaveRunner;
 }  // namespace cuiyu
@@ -188,16 +190,10 @@ class TForm1 : public QWidget {
 
   private:
     void createControls();
-    // The commands that touch the list or the card are off while a save or a read runs.
-    void holdCommandsForSave();
-    void releaseCommandsAfterSave();
-    void saveProgressed(int done, int total);
     void saveCompleted();
     // The recovery the user asked for, set up to run before the listing; nullptr for none.
     std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
     void listingEnded();
-    // Ends the progress bar's busy animation once it shows a range again.
-    void endBusyAnimation();
     void connectHandlers();
     void addShortcuts();
     // The controls Tab visits, in order.
@@ -231,11 +227,11 @@ class TForm1 : public QWidget {
     cuiyu::DriveWatcher* driveWatcher_ = nullptr;
     // What a read does once its list shows (the read button enables the save).
     std::function<void()> afterListing_;
-    int progressMaximum_ = 0;  // the bar's maximum before a read made it a busy bar
     // The sort the header shows: the column of the last header click while no other edit
     // changed the order since; -1 for none.
     int sortedColumn_ = -1;
-    std::vector<std::pair<QWidget*, bool>> heldForSave_;
+    std::unique_ptr<cuiyu::CommandHold> commandHold_;
+    std::unique_ptr<cuiyu::ProgressPanel> progressPanel_;
 };
 
 extern TForm1* Form1;
