@@ -28,6 +28,8 @@
 
 #include "app/CommandHold.h"
 #include "app/DriveWatcher.h"
+#include "app/ListCommandController.h"
+#include "app/ListPresenter.h"
 #include "app/ListView.h"
 #include "app/ListingRunner.h"
 #include "app/ProgressPanel.h"
@@ -36,6 +38,7 @@
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
+#include "app/WindowServices.h"
 #include "online/Banner.h"
 #include "online/BannerView.h"
 #include "online/Site.h"
@@ -155,14 +158,10 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
         move(screen->availableGeometry().center() - rect().center());
     }
     createControls();
-    // Everything that edits the list or writes to the card waits while a save or a read runs.
-    commandHold_ = std::make_unique<cuiyu::CommandHold>(
-        std::vector<QWidget*>{Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5,
-                              Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
-    progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
     saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
     listingRunner_ = new cuiyu::ListingRunner(fileSystem_, this);
     driveWatcher_ = new cuiyu::DriveWatcher(fileSystem_, this);
+    createControllers();
     setAcceptDrops(true);
     connectHandlers();
     addShortcuts();
@@ -277,6 +276,27 @@ void TForm1::createControls() {
     }
 }
 
+void TForm1::createControllers() {
+    const cuiyu::WindowServices services{this,
+                                         dialogs_,
+                                         shell_,
+                                         fileSystem_,
+                                         [this]() -> std::unique_ptr<cuiyu::TrackTagReader> {
+                                             return std::make_unique<cuiyu::SharedTagReader>(
+                                                 *ID3v1Tag, *WMATag, fileSystem_);
+                                         },
+                                         [this] { return saving() || reading(); }};
+    // Everything that edits the list or writes to the card waits while a save or a read runs.
+    commandHold_ = std::make_unique<cuiyu::CommandHold>(
+        std::vector<QWidget*>{Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5,
+                              Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
+    progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
+    presenter_ = new cuiyu::ListPresenter(list_, ListView1, this);
+    listCommands_ = new cuiyu::ListCommandController(
+        list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
+        {localpath, keystr, m_bSort}, services, this);
+}
+
 std::vector<QWidget*> TForm1::focusOrder() const {
     return {Button1, ComboBox1, Button2, BitBtn2, ListView1, Button3, Button4,   Button8,
             Button5, Button7,   Edit1,   Button6, BitBtn3,   Button9, CheckBox1, BitBtn1};
@@ -365,10 +385,9 @@ void TForm1::connectHandlers() {
             &TForm1::ListView1ColumnClick);
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
-    connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::viewSelectionChanged);
     // Queued: the rename may show a box, which must not open inside the editor's commit.
-    connect(ListView1, &TListView::captionTyped, this, &TForm1::viewCaptionEdited,
-            Qt::QueuedConnection);
+    connect(ListView1, &TListView::captionTyped, listCommands_,
+            &cuiyu::ListCommandController::renameInPlace, Qt::QueuedConnection);
     connect(ListView1, &TListView::enterPressed, this, &TForm1::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         std::unique_ptr<QMenu> menu(makeListMenu());
@@ -388,6 +407,8 @@ void TForm1::connectHandlers() {
     connect(listingRunner_, &cuiyu::ListingRunner::finished, this, &TForm1::listingEnded);
     connect(driveWatcher_, &cuiyu::DriveWatcher::drivesChanged, this, &TForm1::drivesChanged);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
+    // The track count follows the list.
+    connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
     connect(saveRunner_, &cuiyu::SaveRunner::progressed, this,
             [this](int done, int total) { progressPanel_->saveProgressed(done, total); });
     connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
@@ -442,99 +463,11 @@ void TForm1::StatusBar1DrawPanel(TStatusBar* statusBar, int panel, const QRect& 
     }
 }
 
-void TForm1::showList() {
-    showingList_ = true;
-    ListView1->setUpdatesEnabled(false);
-    const auto& rows = list_.rows();
-    ListView1->clearSelection();
-    ListView1->setRowCount(static_cast<int>(rows.size()));
-    // The cells are filled with the model's signals held and the view told once at the end: a
-    // change signal for each of a listing's cells costs more than the cell itself.
-    QAbstractItemModel* model = ListView1->model();
-    const bool signalsWereBlocked = model->blockSignals(true);
-    constexpr Qt::ItemFlags kCellFlags =
-        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    // A cell the last showing left in place gets the new text; only new rows get new cells.
-    const auto showCell = [this](int row, int column, const std::u16string& text,
-                                 Qt::ItemFlags flags) {
-        if (QTableWidgetItem* cell = ListView1->item(row, column)) {
-            cell->setText(qDisplay(text));
-            cell->setFlags(flags);
-            return;
-        }
-        auto* cell = new QTableWidgetItem(qDisplay(text));
-        cell->setFlags(flags);
-        ListView1->setItem(row, column, cell);
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i);
-        showCell(row, 0, rows[i].caption, kCellFlags | Qt::ItemIsEditable);
-        showCell(row, 1, rows[i].title, kCellFlags);
-        showCell(row, 2, rows[i].artist, kCellFlags);
-    }
-    model->blockSignals(signalsWereBlocked);
-    if (!rows.empty()) {
-        emit model->dataChanged(model->index(0, 0), model->index(static_cast<int>(rows.size()) - 1,
-                                                                 model->columnCount() - 1));
-    }
-    if (auto selected = list_.selectedIndex()) {
-        const int row = static_cast<int>(*selected);
-        ListView1->setCurrentCell(row, 0,
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ListView1->scrollToItem(ListView1->item(row, 0));
-    } else {
-        ListView1->setCurrentCell(-1, -1);
-    }
-    QHeaderView* header = ListView1->horizontalHeader();
-    header->setSortIndicatorShown(sortedColumn_ >= 0);
-    if (sortedColumn_ >= 0) {
-        // m_bSort is already the next click's direction.
-        header->setSortIndicator(sortedColumn_, m_bSort ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
-    sortedColumn_ = -1;  // any later change of the order ends the sort it shows
-    ListView1->setUpdatesEnabled(true);
-    showingList_ = false;
-    showTrackCount();
-}
-
 void TForm1::showTrackCount() {
     using Activity = cuiyu::ProgressPanel::Activity;
     progressPanel_->showActivity(
         saving() ? Activity::Saving : (reading() ? Activity::Reading : Activity::Idle),
         list_.size());
-}
-
-void TForm1::viewSelectionChanged() {
-    if (showingList_) {
-        return;
-    }
-    const QList<QTableWidgetItem*> items = ListView1->selectedItems();
-    if (items.isEmpty()) {
-        list_.select(std::nullopt);
-    } else {
-        list_.select(static_cast<std::size_t>(items.first()->row()));
-    }
-}
-
-void TForm1::viewCaptionEdited(int row, const QString& text) {
-    if (row < 0 || static_cast<std::size_t>(row) >= list_.size() || !ListView1->isEnabled()) {
-        return;
-    }
-    const std::u16string old = list_.row(static_cast<std::size_t>(row)).caption;
-    if (text == qDisplay(old)) {
-        return;
-    }
-    // The editor shows the whole name; the rename command keeps the extension, so a typed name
-    // that ends with it is taken without it.
-    const QString extension = qText(cuiyu::captionExtension(old));
-    QString answer = text;
-    if (answer.endsWith(extension, Qt::CaseInsensitive)) {
-        answer.chop(extension.size());
-    }
-    list_.select(static_cast<std::size_t>(row));
-    renameTo(answer);
-    // Whatever happened, the caption shows the name the file has.
-    showList();
 }
 
 bool TForm1::CheckOffline() const {
@@ -589,8 +522,7 @@ void TForm1::listingEnded() {
     if (result.searchFoundEntries) {
         localfilenum = result.rows;
     }
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    showList();
+    presenter_->showListing();
     if (auto then = std::exchange(afterListing_, nullptr)) {
         then();
     }
@@ -698,7 +630,7 @@ void TForm1::Button2Click() {
         // export to write to, and the save and the keyword arrangement off, as before any read.
         localpath.clear();
         list_.clear();
-        showList();
+        presenter_->show();
         Button6->setEnabled(false);
         BitBtn1->setEnabled(false);
         dialogs_.error(this, qText(choice.message));
@@ -706,113 +638,31 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    if (list_.moveUp()) {
-        showList();
-    }
+    listCommands_->moveUp();
 }
 
 void TForm1::Button4Click() {
-    if (list_.moveDown()) {
-        showList();
-    }
+    listCommands_->moveDown();
 }
 
 void TForm1::Button5Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    const QString typed = dialogs_.inputBox(this, QStringLiteral("更换当前选择的曲目序号"),
-                                            QStringLiteral("请输入你要设定的新曲目序号："),
-                                            qText(cuiyu::setPositionDefault(list_)));
-    cuiyu::NumberFormat format;
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator.size() == 1) {
-        format.decimalSeparator = separator.at(0).unicode();
-    }
-    const cuiyu::SetPositionResult result = cuiyu::setPosition(list_, uText(typed), format);
-    switch (result.outcome) {
-        case cuiyu::SetPositionOutcome::Moved:
-            showList();
-            break;
-        case cuiyu::SetPositionOutcome::NotAnInteger:
-            dialogs_.applicationError(this, qText(result.message));
-            break;
-        case cuiyu::SetPositionOutcome::NoSelection:
-        case cuiyu::SetPositionOutcome::NotANumber:
-        case cuiyu::SetPositionOutcome::OutOfRange:
-            break;
-    }
+    listCommands_->setPosition();
 }
 
 void TForm1::Button6Click() {
-    cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
-    cuiyu::KeywordArrangementJob job(reader);
-    job.setKeywordText(uText(Edit1->text()));
-    job.setDeviceRoot(localpath);
-    const bool arranged = job.start(list_);
-    keystr = job.keywords();
-    if (!arranged) {
-        dialogs_.error(this, qText(job.errorText()));
-        return;
-    }
-    showList();
+    listCommands_->arrangeByKeywords();
 }
 
 void TForm1::Button7Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    if (!dialogs_.confirm(this, qDisplay(cuiyu::deleteConfirmationText(list_)))) {
-        return;
-    }
-    const cuiyu::DeleteResult result = cuiyu::deleteSelected(list_, localpath, fileSystem_);
-    switch (result.outcome) {
-        case cuiyu::DeleteOutcome::Deleted:
-            showList();
-            break;
-        case cuiyu::DeleteOutcome::Failed:
-            dialogs_.error(this, qDisplay(result.message));
-            break;
-        case cuiyu::DeleteOutcome::NoSelection:
-            break;
-    }
+    listCommands_->deleteSelected();
 }
 
 void TForm1::Button8Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    const QString answer = dialogs_.inputBox(this, QStringLiteral("修改当前选择的文件名"),
-                                             QStringLiteral("请输入你要设定的新文件名："),
-                                             qText(cuiyu::renameDefault(list_)));
-    renameTo(answer);
-}
-
-void TForm1::renameTo(const QString& answer) {
-    const cuiyu::RenameResult result =
-        cuiyu::renameSelected(list_, localpath, uText(answer), fileSystem_);
-    switch (result.outcome) {
-        case cuiyu::RenameOutcome::Renamed:
-            showList();
-            break;
-        case cuiyu::RenameOutcome::Refused:
-        case cuiyu::RenameOutcome::MoveFailed:
-            dialogs_.error(this, qDisplay(result.message));
-            break;
-        case cuiyu::RenameOutcome::NoSelection:
-        case cuiyu::RenameOutcome::TooShort:
-            break;
-    }
+    listCommands_->rename();
 }
 
 void TForm1::Button9Click() {
-    cuiyu::OrderListExportJob job(fileSystem_);
-    job.setDeviceRoot(localpath);
-    if (!job.start(list_)) {
-        dialogs_.applicationError(this, qDisplay(job.errorText()));
-        return;
-    }
-    shell_.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
+    listCommands_->exportOrderList();
 }
 
 void TForm1::BitBtn1Click() {
@@ -942,67 +792,19 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::ListView1ColumnClick(int column) {
-    if (!ListView1->isEnabled()) {
-        return;
-    }
-    list_.sortByColumn(column, m_bSort);
-    // One direction flag for every column: the next click, on any header, sorts the other way.
-    m_bSort = !m_bSort;
-    sortedColumn_ = column;
-    showList();
+    listCommands_->sortByColumn(column);
 }
 
 void TForm1::ListView1DblClick() {
-    const cuiyu::OpenResult target = cuiyu::openTarget(list_, localpath);
-    switch (target.outcome) {
-        case cuiyu::OpenOutcome::Open:
-            shell_.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
-            break;
-        case cuiyu::OpenOutcome::NotAudio:
-            dialogs_.error(this, qDisplay(target.message));
-            break;
-        case cuiyu::OpenOutcome::NoSelection:
-            break;
-    }
+    listCommands_->openSelected();
 }
 
 void TForm1::ListView1DragDrop(int targetRow) {
-    const auto dragged = list_.selectedIndex();
-    if (!dragged || targetRow < 0) {
-        return;
-    }
-    if (list_.moveSelectedToPosition(static_cast<std::int64_t>(targetRow) + 1)) {
-        // Unlike a typed position, a dragged row stays selected, ready for the next drag.
-        list_.select(static_cast<std::size_t>(targetRow));
-        showList();
-    }
+    listCommands_->dropSelectedOnto(targetRow);
 }
 
 QMenu* TForm1::makeListMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("ListMenu"));
-    const auto add = [menu](QPushButton* button, const QKeySequence& key) {
-        QAction* action = menu->addAction(button->text(), button, &QPushButton::click);
-        action->setShortcut(key);  // shown beside the entry; the window's own keys act
-        action->setShortcutVisibleInContextMenu(true);
-        action->setEnabled(button->isEnabled());
-        return action;
-    };
-    add(Button3, QKeySequence(Qt::CTRL | Qt::Key_Up));
-    add(Button4, QKeySequence(Qt::CTRL | Qt::Key_Down));
-    add(Button8, QKeySequence(Qt::Key_F2));
-    add(Button5, {});
-    add(Button7, QKeySequence(Qt::Key_Delete));
-    QAction* open = menu->addAction(QStringLiteral("打开"), this, &TForm1::ListView1DblClick);
-    open->setShortcut(QKeySequence(Qt::Key_Return));
-    open->setShortcutVisibleInContextMenu(true);
-    open->setEnabled(ListView1->isEnabled() && list_.selectedIndex().has_value());
-    menu->addSeparator();
-    QAction* apply =
-        menu->addAction(QStringLiteral("按顺序表排列…"), this, &TForm1::applyOrderList);
-    apply->setObjectName(QStringLiteral("applyOrderList"));
-    apply->setEnabled(ListView1->isEnabled() && !list_.empty());
-    return menu;
+    return listCommands_->makeMenu();
 }
 
 QMenu* TForm1::makeDriveBoxMenu() {
@@ -1021,25 +823,7 @@ QMenu* TForm1::makeDriveBoxMenu() {
 }
 
 void TForm1::applyOrderList() {
-    if (list_.empty() || saving() || reading()) {
-        return;
-    }
-    const QString file = dialogs_.chooseFile(
-        this, QStringLiteral("选择顺序表"), localpath.empty() ? QDir::homePath() : qText(localpath),
-        QStringLiteral("顺序表 (*.txt);;所有文件 (*)"));
-    if (file.isEmpty()) {
-        return;
-    }
-    cuiyu::OrderListImportJob job(fileSystem_);
-    job.setPath(uText(file));
-    if (!job.start(list_)) {
-        dialogs_.error(this, qText(job.errorText()));
-        return;
-    }
-    showList();
-    if (!job.result().complete()) {
-        dialogs_.information(this, qText(job.result().message));
-    }
+    listCommands_->applyOrderList();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

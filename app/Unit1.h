@@ -61,7 +61,9 @@ class TWMATag;
 namespace cuiyu {
 class CommandHold;
 class DriveWatcher;
+class ListCommandController;
 class ListingRunner;
+class ListPresenter;
 class ProgressPanel;
 class RecoveryJob;
 class SaveRunner;
@@ -190,6 +192,8 @@ class TForm1 : public QWidget {
 
   private:
     void createControls();
+    // The controllers, once the controls stand.
+    void createControllers();
     void saveCompleted();
     // The recovery the user asked for, set up to run before the listing; nullptr for none.
     std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
@@ -203,35 +207,24 @@ class TForm1 : public QWidget {
     void driveBoxTextChanged(const QString& text);
     // The drive box's items after a detection: the removable drives or the placeholder.
     void setDriveBoxItems(const std::vector<std::u16string>& roots);
-    // The rename command with an answer typed in the input box or in place.
-    void renameTo(const QString& answer);
     // The track count inside the progress bar while no save runs.
     void showTrackCount();
-    // Shows the model's rows and selection in ListView1, display updates held back meanwhile.
-    void showList();
-    void viewSelectionChanged();
-    // An in-place edit of a caption: renamed as the rename command renames.
-    void viewCaptionEdited(int row, const QString& text);
 
     cuiyu::Dialogs& dialogs_;
     cuiyu::Shell& shell_;
     cuiyu::FileSystem& fileSystem_;
     cuiyu::TrackList list_;
     cuiyu::online::TBanner* banner_ = nullptr;  // owned by WebBrowser1
-    // Set while showList fills the view, so that the view's change signals are not taken for
-    // the user's.
-    bool showingList_ = false;
     bool closed_ = false;
     cuiyu::SaveRunner* saveRunner_ = nullptr;
     cuiyu::ListingRunner* listingRunner_ = nullptr;
     cuiyu::DriveWatcher* driveWatcher_ = nullptr;
     // What a read does once its list shows (the read button enables the save).
     std::function<void()> afterListing_;
-    // The sort the header shows: the column of the last header click while no other edit
-    // changed the order since; -1 for none.
-    int sortedColumn_ = -1;
     std::unique_ptr<cuiyu::CommandHold> commandHold_;
     std::unique_ptr<cuiyu::ProgressPanel> progressPanel_;
+    cuiyu::ListPresenter* presenter_ = nullptr;
+    cuiyu::ListCommandController* listCommands_ = nullptr;
 };
 
 extern TForm1* Form1;
