@@ -34,6 +34,8 @@ class ListingRunner final : public QObject {
     bool running() const { return worker_.running(); }
     // Blocks until the running read (if any) has ended; finished() still comes as a signal.
     void wait() { worker_.wait(); }
+    // wait(), then finished() delivered at once.
+    void finish() { worker_.finish(); }
 
     // The results of the last read that ended.
     const ListingResult& listing() const { return listing_; }

@@ -27,6 +27,8 @@ class SaveRunner final : public QObject {
     bool running() const { return worker_.running(); }
     // Blocks until the running job (if any) has ended.
     void wait() { worker_.wait(); }
+    // wait(), then its progress and end delivered at once.
+    void finish() { worker_.finish(); }
     // The report of the last job that ended.
     const SaveReport& report() const { return report_; }
 

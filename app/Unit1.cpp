@@ -1,40 +1,32 @@
 #include "app/Unit1.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
-#include <vector>
 
+#include "app/CardReader.h"
 #include "app/CommandHold.h"
-#include "app/DriveWatcher.h"
+#include "app/DriveBox.h"
 #include "app/ListCommandController.h"
 #include "app/ListPresenter.h"
 #include "app/ListView.h"
-#include "app/ListingRunner.h"
 #include "app/ProgressPanel.h"
 #include "app/QtText.h"
-#include "app/SaveRunner.h"
+#include "app/SaveController.h"
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
@@ -42,25 +34,12 @@
 #include "online/Banner.h"
 #include "online/BannerView.h"
 #include "online/Site.h"
-#include "orderwriter/Messages.h"
-#include "orderwriter/OrderNotKept.h"
-#include "orderwriter/Recovery.h"
-#include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
-#include "tracklist/DriveDetection.h"
 #include "tracklist/KeywordArrangement.h"
-#include "tracklist/ListCommands.h"
-#include "tracklist/Listing.h"
-#include "tracklist/OrderListExport.h"
-#include "tracklist/OrderListImport.h"
 #include "tracklist/TagReader.h"
-#include "tracklist/TrackName.h"
 
-using cuiyu::qDisplay;
-using cuiyu::qText;
-using cuiyu::uText;
 using cuiyu::id3v1::TID3v1Tag;
 using cuiyu::wma::TWMATag;
 
@@ -70,12 +49,6 @@ TWMATag* WMATag = nullptr;
 bool m_bSort = false;
 
 namespace {
-
-// The drive box's text as a path for the core, written as the system writes paths: on Windows a
-// typed "E:/" names the drive "E:\" and a pasted "D:/鸟鸣" becomes "D:\鸟鸣" in the messages.
-std::u16string boxPath(const QString& text) {
-    return uText(QDir::toNativeSeparators(text));
-}
 
 cuiyu::QtDialogs& realDialogs() {
     static cuiyu::QtDialogs dialogs;
@@ -125,18 +98,6 @@ QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// The one local folder a drag carries, or an empty text.
-QString droppedFolder(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
-        return {};
-    }
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
-        return {};
-    }
-    return url.toLocalFile();
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -158,9 +119,6 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
         move(screen->availableGeometry().center() - rect().center());
     }
     createControls();
-    saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
-    listingRunner_ = new cuiyu::ListingRunner(fileSystem_, this);
-    driveWatcher_ = new cuiyu::DriveWatcher(fileSystem_, this);
     createControllers();
     setAcceptDrops(true);
     connectHandlers();
@@ -231,7 +189,7 @@ void TForm1::createControls() {
     Label1 = new QLabel(QStringLiteral("关键词："), GroupBox3);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(16, 24, 48, 13);
-    Edit1 = new QLineEdit(qText(cuiyu::kDefaultKeywords), GroupBox3);
+    Edit1 = new QLineEdit(cuiyu::qText(cuiyu::kDefaultKeywords), GroupBox3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(70, 24, 507, 21);
     Button6 = makeButton(GroupBox3, "Button6", QStringLiteral("按关键词排列"), 585, 20, 103, 25);
@@ -292,9 +250,17 @@ void TForm1::createControllers() {
                               Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
     progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
     presenter_ = new cuiyu::ListPresenter(list_, ListView1, this);
+    cardReader_ = new cuiyu::CardReader(list_, localfilenum, *presenter_, *commandHold_,
+                                        *progressPanel_, services, this);
+    saveController_ =
+        new cuiyu::SaveController(list_, localpath, {CheckBox1, Button6}, *cardReader_,
+                                  *commandHold_, *progressPanel_, services, this);
     listCommands_ = new cuiyu::ListCommandController(
         list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
         {localpath, keystr, m_bSort}, services, this);
+    driveBox_ =
+        new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1}, {localpath, localfilenum},
+                            list_, *presenter_, *cardReader_, services, this);
 }
 
 std::vector<QWidget*> TForm1::focusOrder() const {
@@ -365,7 +331,6 @@ void TForm1::addShortcuts() {
             chooseFolder();
         }
     });
-    driveBoxTextChanged(ComboBox1->currentText());  // the box's tooltip names Ctrl+O
 }
 
 void TForm1::connectHandlers() {
@@ -398,20 +363,17 @@ void TForm1::connectHandlers() {
                 std::unique_ptr<QMenu> menu(makeDriveBoxMenu());
                 menu->exec(ComboBox1->lineEdit()->mapToGlobal(at));
             });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, &TForm1::driveBoxTextChanged);
     connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (Button2->isEnabled()) {
             Button2Click();
         }
     });
-    connect(listingRunner_, &cuiyu::ListingRunner::finished, this, &TForm1::listingEnded);
-    connect(driveWatcher_, &cuiyu::DriveWatcher::drivesChanged, this, &TForm1::drivesChanged);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
-    // The track count follows the list.
+    // The track count follows the list, and gives way to a read's notice or a save's progress.
     connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
-    connect(saveRunner_, &cuiyu::SaveRunner::progressed, this,
-            [this](int done, int total) { progressPanel_->saveProgressed(done, total); });
-    connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
+    connect(cardReader_, &cuiyu::CardReader::started, this, &TForm1::showTrackCount);
+    connect(saveController_, &cuiyu::SaveController::activityChanged, this,
+            &TForm1::showTrackCount);
 }
 
 void TForm1::FormCreate() {
@@ -434,6 +396,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     closed_ = true;
+    // A read or a save that ends after this shows nothing.
+    cardReader_->windowClosed();
+    saveController_->windowClosed();
     TWMATag* wmaTag = WMATag;
     WMATag = nullptr;
     delete wmaTag;
@@ -445,12 +410,9 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (saving()) {
-        dialogs_.information(this, QStringLiteral("正在保存曲目顺序，保存完成后程序才会关闭。"));
-        saveRunner_->wait();  // the completion step is not run for a closing window
-    }
+    saveController_->finishBeforeClose();
     // A read is short and its worker uses the tag objects FormClose releases.
-    listingRunner_->wait();
+    cardReader_->wait();
     if (!closed_) {
         FormClose();
     }
@@ -480,161 +442,64 @@ std::int32_t TForm1::keyquery(std::u16string_view nstr, std::u16string_view tstr
 }
 
 void TForm1::filelists(const std::u16string& pstr) {
-    if (reading()) {
-        return;
-    }
-    std::unique_ptr<cuiyu::RecoveryJob> recovery = offerRecovery(pstr);
-    commandHold_->hold();
-    progressPanel_->startBusy();
-    listingRunner_->start(pstr,
-                          std::make_unique<cuiyu::SharedTagReader>(*ID3v1Tag, *WMATag, fileSystem_),
-                          std::move(recovery));
-    showTrackCount();
+    cardReader_->read(pstr);
 }
 
 bool TForm1::reading() const {
-    return listingRunner_ != nullptr && listingRunner_->running();
+    return cardReader_ != nullptr && cardReader_->reading();
 }
 
 void TForm1::waitForListing() {
-    if (reading()) {
-        listingRunner_->wait();
-        QCoreApplication::sendPostedEvents(listingRunner_);
-    }
+    cardReader_->waitForListing();
 }
 
-void TForm1::listingEnded() {
-    if (closed_) {
-        return;
-    }
-    progressPanel_->endBusy();
-    commandHold_->release();
-    if (const auto& recovery = listingRunner_->recoveryReport()) {
-        if (listingRunner_->recovered()) {
-            dialogs_.information(this, qText(recovery->message));
-        } else {
-            dialogs_.error(this, qText(recovery->message));
-        }
-    }
-    const cuiyu::ListingResult result = listingRunner_->listing();
-    list_ = listingRunner_->takeList();
-    // A search that found no entry at all (no card, an empty root) leaves the count as it was.
-    if (result.searchFoundEntries) {
-        localfilenum = result.rows;
-    }
-    presenter_->showListing();
-    if (auto then = std::exchange(afterListing_, nullptr)) {
-        then();
-    }
+bool TForm1::saving() const {
+    return saveController_ != nullptr && saveController_->saving();
+}
+
+void TForm1::waitForSave() {
+    saveController_->waitForSave();
+    waitForListing();
+}
+
+std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) const {
+    return cuiyu::zfnum(istr, ilen);
+}
+
+std::u16string TForm1::getnum(const std::u16string& fstr, const std::u16string& nstr) const {
+    return cuiyu::getnum(fstr, nstr);
 }
 
 void TForm1::openDeviceRoot(const QString& folder) {
-    ComboBox1->clear();
-    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
-    Button2->setEnabled(true);
-    Button2Click();
+    driveBox_->openDeviceRoot(folder);
 }
 
 void TForm1::readFolder(const QString& folder) {
-    if (saving() || reading() || folder.isEmpty()) {
-        return;
-    }
-    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
-    Button2Click();
+    driveBox_->readFolder(folder);
 }
 
 void TForm1::chooseFolder() {
-    const QString typed = ComboBox1->currentText();
-    const QString start = QFileInfo(typed).isDir() ? typed : QDir::homePath();
-    const QString folder =
-        dialogs_.chooseFolder(this, QStringLiteral("选择要读取的内存卡或文件夹"), start);
-    readFolder(folder);
+    driveBox_->chooseFolder();
 }
 
-void TForm1::driveBoxTextChanged(const QString& text) {
-    // Any text can be read: a detected drive, or a folder typed, chosen or dropped.
-    if (!saving() && !reading()) {
-        Button2->setEnabled(!text.isEmpty());
-    }
-    ComboBox1->setToolTip(text.isEmpty() ? QStringLiteral("右键菜单或 Ctrl+O：选择文件夹")
-                                         : QStringLiteral("%1\n右键菜单或 Ctrl+O：选择文件夹")
-                                               .arg(QDir::toNativeSeparators(text)));
+QMenu* TForm1::makeDriveBoxMenu() {
+    return driveBox_->makeMenu();
 }
 
-void TForm1::drivesChanged(const std::vector<std::u16string>& roots,
-                           const std::vector<std::u16string>& added) {
-    const QString before = ComboBox1->currentText();
-    const QSignalBlocker quiet(ComboBox1);
-    setDriveBoxItems(roots);
-    // A card put in while none has been read is the one the user wants.
-    const bool choose = localpath.empty() && !added.empty() && !saving() && !reading();
-    const int keep = ComboBox1->findText(before);
-    if (choose) {
-        ComboBox1->setCurrentIndex(ComboBox1->findText(qText(added.front())));
-    } else if (keep >= 0) {
-        ComboBox1->setCurrentIndex(keep);
-    } else if (before.isEmpty()) {
-        ComboBox1->setCurrentIndex(0);
-    } else {
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setEditText(before);
-    }
-    driveBoxTextChanged(ComboBox1->currentText());
+void TForm1::applyOrderList() {
+    listCommands_->applyOrderList();
 }
 
-void TForm1::setDriveBoxItems(const std::vector<std::u16string>& roots) {
-    ComboBox1->clear();
-    // The box keeps its size; its drop-down is as wide as the longest path.
-    int widest = ComboBox1->width();
-    for (const auto& item : cuiyu::driveBoxItems(roots)) {
-        ComboBox1->addItem(qText(item));
-        widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(qText(item)) + 24);
-    }
-    ComboBox1->view()->setMinimumWidth(widest);
+QMenu* TForm1::makeListMenu() {
+    return listCommands_->makeMenu();
 }
 
 void TForm1::Button1Click() {
-    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
-    setDriveBoxItems(roots);
-    ComboBox1->setCurrentIndex(0);
-    if (!roots.empty()) {
-        Button2->setEnabled(true);
-    } else {
-        // The placeholder asks for a folder: typing replaces it at once.
-        ComboBox1->lineEdit()->selectAll();
-    }
+    driveBox_->detect();
 }
 
 void TForm1::Button2Click() {
-    std::vector<std::u16string> items;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        items.push_back(uText(ComboBox1->itemText(i)));
-    }
-    std::optional<std::size_t> selected;
-    if (ComboBox1->currentIndex() >= 0) {
-        selected = static_cast<std::size_t>(ComboBox1->currentIndex());
-    }
-    const cuiyu::DeviceRootChoice choice =
-        cuiyu::chooseDeviceRoot(items, selected, boxPath(ComboBox1->currentText()), fileSystem_);
-    if (choice.ok) {
-        localpath = choice.deviceRoot;
-        afterListing_ = [this] {
-            if (localfilenum > 1) {
-                Button6->setEnabled(true);
-            }
-            BitBtn1->setEnabled(true);
-        };
-        filelists(localpath);
-    } else {
-        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
-        // export to write to, and the save and the keyword arrangement off, as before any read.
-        localpath.clear();
-        list_.clear();
-        presenter_->show();
-        Button6->setEnabled(false);
-        BitBtn1->setEnabled(false);
-        dialogs_.error(this, qText(choice.message));
-    }
+    driveBox_->readChosen();
 }
 
 void TForm1::Button3Click() {
@@ -666,117 +531,7 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::BitBtn1Click() {
-    if (saving()) {
-        return;
-    }
-    if (list_.empty()) {
-        dialogs_.error(this, QStringLiteral("曲目列表是空的，没有可保存的曲目。"));
-        return;
-    }
-    if (!dialogs_.confirm(this, qText(cuiyu::kSaveConfirmationText))) {
-        return;
-    }
-    commandHold_->hold();
-    progressPanel_->startSave(static_cast<int>(2 * list_.size()));
-    saveRunner_->start(localpath, list_.rows(), CheckBox1->isChecked());
-    showTrackCount();
-}
-
-bool TForm1::saving() const {
-    return saveRunner_ != nullptr && saveRunner_->running();
-}
-
-void TForm1::waitForSave() {
-    if (saving()) {
-        saveRunner_->wait();
-        QCoreApplication::sendPostedEvents(saveRunner_);
-    }
-    waitForListing();
-}
-
-void TForm1::saveCompleted() {
-    if (closed_) {
-        return;
-    }
-    const cuiyu::SaveReport& report = saveRunner_->report();
-    if (report.outcome == cuiyu::SaveOutcome::Verified && report.unstamped.empty()) {
-        dialogs_.information(this, qText(report.message));
-    } else if (report.outcome == cuiyu::SaveOutcome::Failed) {
-        dialogs_.error(
-            this, qText(report.message) +
-                      QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
-    } else if (report.outcome == cuiyu::SaveOutcome::OrderNotKept) {
-        const cuiyu::OrderNotKeptNotice notice =
-            cuiyu::orderNotKeptNotice(report, fileSystem_.volumeFormat(localpath), fileSystem_);
-        if (notice.warning) {
-            dialogs_.warning(this, qText(notice.message));
-        } else {
-            dialogs_.error(this, qText(notice.message));
-        }
-    } else {
-        dialogs_.error(this, qText(report.message));
-    }
-    progressPanel_->endSave();
-    commandHold_->release();
-    Button6->setEnabled(true);
-    showTrackCount();
-    filelists(localpath);
-}
-
-std::unique_ptr<cuiyu::RecoveryJob> TForm1::offerRecovery(const std::u16string& deviceRoot) {
-    cuiyu::RecoveryJob job(fileSystem_);
-    job.setDeviceRoot(deviceRoot);
-    const cuiyu::RecoveryFinding finding = job.inspect();
-    if (finding.nothingToDo()) {
-        return nullptr;
-    }
-    if (finding.anotherJobRunning) {
-        dialogs_.error(
-            this, qText(cuiyu::refusalText({cuiyu::RefusalKind::AnotherJobRunning}, fileSystem_)));
-        return nullptr;
-    }
-    if (finding.journalDamaged) {
-        // The log cannot say whose the waiting files are: nothing moves without a second yes.
-        dialogs_.error(
-            this, qText(cuiyu::refusalText(
-                      {cuiyu::RefusalKind::JournalDamaged, finding.waitingFiles}, fileSystem_)));
-        if (!dialogs_.confirm(
-                this,
-                QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名（如%2）移回根目录？"
-                               "它们原来的文件名需要您自己改回。")
-                    .arg(finding.waitingFiles.size())
-                    .arg(qText(cuiyu::scratchName(0))))) {
-            return nullptr;
-        }
-        job.setKeepScratchNames(true);
-    } else if (finding.unfinishedSave) {
-        if (!dialogs_.confirm(
-                this, QStringLiteral("这张卡上有一次没有完成的保存（%1首曲目），是否现在恢复？")
-                          .arg(finding.journaledTracks))) {
-            return nullptr;
-        }
-        const bool finish = dialogs_.confirm(
-            this, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
-                                 "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
-        job.setMode(finish ? cuiyu::RecoveryMode::Finish : cuiyu::RecoveryMode::Undo);
-    } else if (!finding.strayFiles.empty()) {
-        if (!dialogs_.confirm(this, QStringLiteral("临时文件夹%1中还有%2个文件，"
-                                                   "是否把它们移回根目录？")
-                                        .arg(qText(cuiyu::kTemporaryFolderName))
-                                        .arg(finding.strayFiles.size()))) {
-            return nullptr;
-        }
-    }
-    // It runs on the listing's worker; its report shows when the list does.
-    return std::make_unique<cuiyu::RecoveryJob>(std::move(job));
-}
-
-std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) const {
-    return cuiyu::zfnum(istr, ilen);
-}
-
-std::u16string TForm1::getnum(const std::u16string& fstr, const std::u16string& nstr) const {
-    return cuiyu::getnum(fstr, nstr);
+    saveController_->save();
 }
 
 void TForm1::BitBtn2Click() {
@@ -803,35 +558,12 @@ void TForm1::ListView1DragDrop(int targetRow) {
     listCommands_->dropSelectedOnto(targetRow);
 }
 
-QMenu* TForm1::makeListMenu() {
-    return listCommands_->makeMenu();
-}
-
-QMenu* TForm1::makeDriveBoxMenu() {
-    QMenu* menu = ComboBox1->lineEdit()->createStandardContextMenu();
-    menu->setObjectName(QStringLiteral("DriveBoxMenu"));
-    auto* choose = new QAction(QStringLiteral("选择文件夹…"), menu);
-    choose->setObjectName(QStringLiteral("chooseFolder"));
-    choose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    choose->setShortcutVisibleInContextMenu(true);
-    choose->setEnabled(ComboBox1->isEnabled());
-    connect(choose, &QAction::triggered, this, &TForm1::chooseFolder);
-    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-    menu->insertAction(first, choose);
-    menu->insertSeparator(first);
-    return menu;
-}
-
-void TForm1::applyOrderList() {
-    listCommands_->applyOrderList();
-}
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!saving() && !reading() && !droppedFolder(event->mimeData()).isEmpty()) {
+    if (driveBox_->takesDrop(event->mimeData())) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -839,11 +571,10 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString folder = droppedFolder(event->mimeData());
-    if (folder.isEmpty() || saving() || reading()) {
+    if (!driveBox_->takesDrop(event->mimeData())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    readFolder(folder);
+    driveBox_->readDropped(event->mimeData());
 }

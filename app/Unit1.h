@@ -1,8 +1,13 @@
 #pragma once
-// The main window. It holds the controls, the state carried from one command to the next (the
-// device root, the track count, the track list) and, for its whole life, the shared tag
-// objects. Every rule about the list lives in the core: a handler calls it and shows the
-// result, so the window and the command-line tool cannot disagree.
+// The main window. It builds the controls, lays them out, sets the Tab order and the keys, and
+// wires each control to its handler; it owns the state carried from one command to the next (the
+// device root, the track count, the track list) and, for its whole life, the tag objects the
+// listings and the keyword arrangement read through (the save job has its own). The handlers
+// hand on to the controllers that each do one job: the list's presenter (ListPresenter), the list
+// commands (ListCommandController), the drive box (DriveBox), the card reader with its recovery
+// offer (CardReader) and the save (SaveController). Every rule about the list lives in the core:
+// a controller calls it and shows the result, so the window and the command-line tool cannot
+// disagree.
 //
 //   Control      Caption                  Command (core)
 //   Button1      检测可移动磁盘            drive detection (removableDriveRoots)
@@ -30,11 +35,9 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/Dialogs.h"
@@ -59,14 +62,14 @@ namespace cuiyu::wma {
 class TWMATag;
 }
 namespace cuiyu {
+class CardReader;
 class CommandHold;
-class DriveWatcher;
+class DriveBox;
 class ListCommandController;
-class ListingRunner;
 class ListPresenter;
 class ProgressPanel;
-class RecoveryJob;
-class SaveRunner;
+class SaveController;
+struct WindowServices;
 }  // namespace cuiyu
 
 namespace cuiyu::online {
@@ -194,19 +197,10 @@ class TForm1 : public QWidget {
     void createControls();
     // The controllers, once the controls stand.
     void createControllers();
-    void saveCompleted();
-    // The recovery the user asked for, set up to run before the listing; nullptr for none.
-    std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
-    void listingEnded();
     void connectHandlers();
     void addShortcuts();
     // The controls Tab visits, in order.
     std::vector<QWidget*> focusOrder() const;
-    void drivesChanged(const std::vector<std::u16string>& roots,
-                       const std::vector<std::u16string>& added);
-    void driveBoxTextChanged(const QString& text);
-    // The drive box's items after a detection: the removable drives or the placeholder.
-    void setDriveBoxItems(const std::vector<std::u16string>& roots);
     // The track count inside the progress bar while no save runs.
     void showTrackCount();
 
@@ -216,19 +210,19 @@ class TForm1 : public QWidget {
     cuiyu::TrackList list_;
     cuiyu::online::TBanner* banner_ = nullptr;  // owned by WebBrowser1
     bool closed_ = false;
-    cuiyu::SaveRunner* saveRunner_ = nullptr;
-    cuiyu::ListingRunner* listingRunner_ = nullptr;
-    cuiyu::DriveWatcher* driveWatcher_ = nullptr;
-    // What a read does once its list shows (the read button enables the save).
-    std::function<void()> afterListing_;
     std::unique_ptr<cuiyu::CommandHold> commandHold_;
     std::unique_ptr<cuiyu::ProgressPanel> progressPanel_;
+    // The controllers, children of the window.
     cuiyu::ListPresenter* presenter_ = nullptr;
+    cuiyu::CardReader* cardReader_ = nullptr;
+    cuiyu::SaveController* saveController_ = nullptr;
     cuiyu::ListCommandController* listCommands_ = nullptr;
+    cuiyu::DriveBox* driveBox_ = nullptr;
 };
 
 extern TForm1* Form1;
-// Shared by the listings and the save job; created by FormCreate, released by FormClose.
+// Read through by the listings and the keyword arrangement (the save job has tag objects of its
+// own); created by FormCreate, released by FormClose.
 extern cuiyu::id3v1::TID3v1Tag* ID3v1Tag;
 extern cuiyu::wma::TWMATag* WMATag;
 // Direction of the next column sort: true ascending.

@@ -1,5 +1,6 @@
 #include "app/WorkerThread.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <utility>
 
@@ -30,6 +31,13 @@ bool WorkerThread::start(const QString& name, std::function<void()> job) {
 void WorkerThread::wait() {
     if (thread_ != nullptr) {
         thread_->wait();
+    }
+}
+
+void WorkerThread::finish() {
+    if (thread_ != nullptr) {
+        thread_->wait();
+        QCoreApplication::sendPostedEvents(owner_);
     }
 }
 

@@ -27,6 +27,9 @@ class WorkerThread {
     bool running() const { return thread_ != nullptr; }
     // Blocks until the running job (if any) has ended; the end still comes as an event.
     void wait();
+    // Blocks until the running job (if any) has ended and brings its end (and whatever else was
+    // posted to the owner) at once rather than from the event loop.
+    void finish();
 
   private:
     void threadFinished();
