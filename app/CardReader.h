@@ -37,7 +37,7 @@ class CardReader final : public QObject {
     bool reading() const;
     // Blocks until a running read has ended and shows its result.
     void waitForListing();
-    // Blocks until a running read has ended, showing nothing: the window is closing.
+    // Blocks until a running read has ended; its list still shows from the event loop.
     void wait();
     // The window has closed: a read that ends later shows nothing.
     void windowClosed() { windowClosed_ = true; }

@@ -57,10 +57,9 @@ void ProgressPanel::endSave() {
 
 void ProgressPanel::endBusyAnimation() {
     // The style's busy bar animation, a child of the bar, is never stopped by the style sheet's
-    // drawing once the bar has a range again: it would repaint the bar (and, through the web
-    // view's compositing, the whole window) on every animation frame for as long as the window
-    // stays open. The style forgets an animation when it is destroyed, and the next busy bar
-    // starts a new one.
+    // drawing once the bar has a range again: it would repaint the bar on every animation frame
+    // for as long as the window stays open. The style forgets an animation when it is destroyed,
+    // and the next busy bar starts a new one.
     for (auto* animation : bar_->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
         animation->deleteLater();
     }

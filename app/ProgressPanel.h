@@ -15,7 +15,7 @@ class ProgressPanel {
 
     explicit ProgressPanel(QProgressBar* bar) : bar_(bar) {}
 
-    // Lays the bar over the panel's rectangle, short of the size grip's corner.
+    // Lays the bar over the panel's rectangle, 15 pixels short of its right end.
     void fitInto(const QRect& panel);
     // The bar's text: the save's percentage, the read's notice or the track count.
     void showActivity(Activity activity, std::size_t tracks);
