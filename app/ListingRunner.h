@@ -10,13 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "app/WorkerThread.h"
 #include "orderwriter/Recovery.h"
 #include "platform/FileSystem.h"
 #include "tracklist/Listing.h"
 #include "tracklist/TagReader.h"
 #include "tracklist/TrackList.h"
-
-class QThread;
 
 namespace cuiyu {
 
@@ -24,19 +23,19 @@ class ListingRunner final : public QObject {
     Q_OBJECT
 
   public:
+    // A running read is waited for when the runner goes: its tag objects and file system
+    // outlive it.
     explicit ListingRunner(FileSystem& fs, QObject* parent = nullptr);
-    // Waits for a running read: its tag objects and file system outlive it.
-    ~ListingRunner() override;
-    ListingRunner(const ListingRunner&) = delete;
-    ListingRunner& operator=(const ListingRunner&) = delete;
 
     // Starts a read of `deviceRoot` through `tags` unless one runs (then false). `recovery`, set
     // up with its device root and mode, runs first.
     bool start(const std::u16string& deviceRoot, std::unique_ptr<TrackTagReader> tags,
                std::unique_ptr<RecoveryJob> recovery = nullptr);
-    bool running() const;
+    bool running() const { return worker_.running(); }
     // Blocks until the running read (if any) has ended; finished() still comes as a signal.
-    void wait();
+    void wait() { worker_.wait(); }
+    // wait(), then finished() delivered at once.
+    void finish() { worker_.finish(); }
 
     // The results of the last read that ended.
     const ListingResult& listing() const { return listing_; }
@@ -53,13 +52,13 @@ class ListingRunner final : public QObject {
     void workerEnded();
 
     FileSystem& fs_;
-    QThread* thread_ = nullptr;
     std::unique_ptr<TrackTagReader> tags_;
     std::unique_ptr<RecoveryJob> recovery_;
     ListingResult listing_;
     TrackList list_;
     std::optional<RecoveryReport> recoveryReport_;
     bool recovered_ = false;
+    WorkerThread worker_;  // last: it waits for the read before what the read fills goes
 };
 
 }  // namespace cuiyu

@@ -1,18 +1,11 @@
 #include "app/SaveRunner.h"
 
 #include <QPointer>
-#include <QThread>
 
 namespace cuiyu {
 
-SaveRunner::SaveRunner(FileSystem& fs, QObject* parent) : QObject(parent), fs_(fs) {}
-
-SaveRunner::~SaveRunner() {
-    if (thread_ != nullptr) {
-        thread_->wait();
-        delete thread_;
-    }
-}
+SaveRunner::SaveRunner(FileSystem& fs, QObject* parent)
+    : QObject(parent), fs_(fs), worker_(this, [this] { workerEnded(); }) {}
 
 bool SaveRunner::start(const std::u16string& deviceRoot, std::vector<TrackRow> rows,
                        bool clearTags) {
@@ -36,30 +29,10 @@ bool SaveRunner::start(const std::u16string& deviceRoot, std::vector<TrackRow> r
             Qt::QueuedConnection);
     });
     SaveJob* job = job_.get();
-    thread_ = QThread::create([job] { (void)job->start(); });
-    thread_->setObjectName(QStringLiteral("SaveJob"));
-    connect(thread_, &QThread::finished, this, &SaveRunner::workerEnded, Qt::QueuedConnection);
-    thread_->start();
-    return true;
-}
-
-bool SaveRunner::running() const {
-    return thread_ != nullptr;
-}
-
-void SaveRunner::wait() {
-    if (thread_ != nullptr) {
-        thread_->wait();
-    }
+    return worker_.start(QStringLiteral("SaveJob"), [job] { (void)job->start(); });
 }
 
 void SaveRunner::workerEnded() {
-    if (thread_ == nullptr) {
-        return;
-    }
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
     report_ = job_->report();
     job_.reset();
     emit finished();

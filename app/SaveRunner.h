@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/WorkerThread.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/FileSystem.h"
 #include "tracklist/TrackList.h"
-
-class QThread;
 
 namespace cuiyu {
 
@@ -20,17 +19,16 @@ class SaveRunner final : public QObject {
     Q_OBJECT
 
   public:
+    // A running job is waited for when the runner goes.
     explicit SaveRunner(FileSystem& fs, QObject* parent = nullptr);
-    // Waits for a running job: a job is never cut off half-way by the program itself.
-    ~SaveRunner() override;
-    SaveRunner(const SaveRunner&) = delete;
-    SaveRunner& operator=(const SaveRunner&) = delete;
 
     // Starts a job unless one runs (then false).
     bool start(const std::u16string& deviceRoot, std::vector<TrackRow> rows, bool clearTags);
-    bool running() const;
+    bool running() const { return worker_.running(); }
     // Blocks until the running job (if any) has ended.
-    void wait();
+    void wait() { worker_.wait(); }
+    // wait(), then its progress and end delivered at once.
+    void finish() { worker_.finish(); }
     // The report of the last job that ended.
     const SaveReport& report() const { return report_; }
 
@@ -44,8 +42,8 @@ class SaveRunner final : public QObject {
 
     FileSystem& fs_;
     std::unique_ptr<SaveJob> job_;
-    QThread* thread_ = nullptr;
     SaveReport report_;
+    WorkerThread worker_;  // last: it waits for the job before the job goes
 };
 
 }  // namespace cuiyu

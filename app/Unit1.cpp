@@ -1,58 +1,44 @@
 #include "app/Unit1.h"
 
-#include <QAbstractAnimation>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
-#include <vector>
 
-#include "app/DriveWatcher.h"
+#include "app/CardReader.h"
+#include "app/CommandHold.h"
+#include "app/DriveBox.h"
+#include "app/ListCommandController.h"
+#include "app/ListPresenter.h"
 #include "app/ListView.h"
-#include "app/ListingRunner.h"
-#include "app/SaveRunner.h"
+#include "app/ProgressPanel.h"
+#include "app/QtText.h"
+#include "app/SaveController.h"
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
+#include "app/WindowServices.h"
 #include "online/Banner.h"
 #include "online/BannerView.h"
 #include "online/Site.h"
-#include "orderwriter/Messages.h"
-#include "orderwriter/OrderNotKept.h"
-#include "orderwriter/Recovery.h"
-#include "orderwriter/SaveJob.h"
 #include "orderwriter/SequenceNames.h"
-#include "platform/Text.h"
 #include "tags/id3v1/ID3v1Library.h"
 #include "tags/wma/WMATagLibrary.h"
-#include "tracklist/DriveDetection.h"
 #include "tracklist/KeywordArrangement.h"
-#include "tracklist/ListCommands.h"
-#include "tracklist/Listing.h"
-#include "tracklist/OrderListExport.h"
-#include "tracklist/OrderListImport.h"
 #include "tracklist/TagReader.h"
-#include "tracklist/TrackName.h"
 
 using cuiyu::id3v1::TID3v1Tag;
 using cuiyu::wma::TWMATag;
@@ -63,30 +49,6 @@ TWMATag* WMATag = nullptr;
 bool m_bSort = false;
 
 namespace {
-
-QString qText(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
-// A text for the user's eyes: the bytes of a name that is no UTF-8 show as replacement characters
-// (the model keeps them, so that the file can still be renamed or deleted).
-QString qDisplay(const std::u16string& text) {
-    // Straight across for nearly every text: a listing shows three for every track.
-    if (cuiyu::displaysAsItIs(text)) {
-        return QString::fromStdU16String(text);
-    }
-    return QString::fromStdU16String(cuiyu::displayText(text));
-}
-
-std::u16string uText(const QString& text) {
-    return text.toStdU16String();
-}
-
-// The drive box's text as a path for the core, written as the system writes paths: on Windows a
-// typed "E:/" names the drive "E:\" and a pasted "D:/鸟鸣" becomes "D:\鸟鸣" in the messages.
-std::u16string boxPath(const QString& text) {
-    return uText(QDir::toNativeSeparators(text));
-}
 
 cuiyu::QtDialogs& realDialogs() {
     static cuiyu::QtDialogs dialogs;
@@ -136,18 +98,6 @@ QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// The one local folder a drag carries, or an empty text.
-QString droppedFolder(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
-        return {};
-    }
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
-        return {};
-    }
-    return url.toLocalFile();
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -169,9 +119,7 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
         move(screen->availableGeometry().center() - rect().center());
     }
     createControls();
-    saveRunner_ = new cuiyu::SaveRunner(fileSystem_, this);
-    listingRunner_ = new cuiyu::ListingRunner(fileSystem_, this);
-    driveWatcher_ = new cuiyu::DriveWatcher(fileSystem_, this);
+    createControllers();
     setAcceptDrops(true);
     connectHandlers();
     addShortcuts();
@@ -241,7 +189,7 @@ void TForm1::createControls() {
     Label1 = new QLabel(QStringLiteral("关键词："), GroupBox3);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(16, 24, 48, 13);
-    Edit1 = new QLineEdit(qText(cuiyu::kDefaultKeywords), GroupBox3);
+    Edit1 = new QLineEdit(cuiyu::qText(cuiyu::kDefaultKeywords), GroupBox3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(70, 24, 507, 21);
     Button6 = makeButton(GroupBox3, "Button6", QStringLiteral("按关键词排列"), 585, 20, 103, 25);
@@ -284,6 +232,35 @@ void TForm1::createControls() {
         setTabOrder(previous, control);
         previous = control;
     }
+}
+
+void TForm1::createControllers() {
+    const cuiyu::WindowServices services{this,
+                                         dialogs_,
+                                         shell_,
+                                         fileSystem_,
+                                         [this]() -> std::unique_ptr<cuiyu::TrackTagReader> {
+                                             return std::make_unique<cuiyu::SharedTagReader>(
+                                                 *ID3v1Tag, *WMATag, fileSystem_);
+                                         },
+                                         [this] { return saving() || reading(); }};
+    // Everything that edits the list or writes to the card waits while a save or a read runs.
+    commandHold_ = std::make_unique<cuiyu::CommandHold>(
+        std::vector<QWidget*>{Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5,
+                              Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
+    progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
+    presenter_ = new cuiyu::ListPresenter(list_, ListView1, this);
+    cardReader_ = new cuiyu::CardReader(list_, localfilenum, *presenter_, *commandHold_,
+                                        *progressPanel_, services, this);
+    saveController_ =
+        new cuiyu::SaveController(list_, localpath, {CheckBox1, Button6}, *cardReader_,
+                                  *commandHold_, *progressPanel_, services, this);
+    listCommands_ = new cuiyu::ListCommandController(
+        list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
+        {localpath, keystr, m_bSort}, services, this);
+    driveBox_ =
+        new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1}, {localpath, localfilenum},
+                            list_, *presenter_, *cardReader_, services, this);
 }
 
 std::vector<QWidget*> TForm1::focusOrder() const {
@@ -354,7 +331,6 @@ void TForm1::addShortcuts() {
             chooseFolder();
         }
     });
-    driveBoxTextChanged(ComboBox1->currentText());  // the box's tooltip names Ctrl+O
 }
 
 void TForm1::connectHandlers() {
@@ -374,10 +350,9 @@ void TForm1::connectHandlers() {
             &TForm1::ListView1ColumnClick);
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
-    connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TForm1::viewSelectionChanged);
     // Queued: the rename may show a box, which must not open inside the editor's commit.
-    connect(ListView1, &TListView::captionTyped, this, &TForm1::viewCaptionEdited,
-            Qt::QueuedConnection);
+    connect(ListView1, &TListView::captionTyped, listCommands_,
+            &cuiyu::ListCommandController::renameInPlace, Qt::QueuedConnection);
     connect(ListView1, &TListView::enterPressed, this, &TForm1::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         std::unique_ptr<QMenu> menu(makeListMenu());
@@ -388,17 +363,17 @@ void TForm1::connectHandlers() {
                 std::unique_ptr<QMenu> menu(makeDriveBoxMenu());
                 menu->exec(ComboBox1->lineEdit()->mapToGlobal(at));
             });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, &TForm1::driveBoxTextChanged);
     connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (Button2->isEnabled()) {
             Button2Click();
         }
     });
-    connect(listingRunner_, &cuiyu::ListingRunner::finished, this, &TForm1::listingEnded);
-    connect(driveWatcher_, &cuiyu::DriveWatcher::drivesChanged, this, &TForm1::drivesChanged);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
-    connect(saveRunner_, &cuiyu::SaveRunner::progressed, this, &TForm1::saveProgressed);
-    connect(saveRunner_, &cuiyu::SaveRunner::finished, this, &TForm1::saveCompleted);
+    // The track count follows the list, and gives way to a read's notice or a save's progress.
+    connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
+    connect(cardReader_, &cuiyu::CardReader::started, this, &TForm1::showTrackCount);
+    connect(saveController_, &cuiyu::SaveController::activityChanged, this,
+            &TForm1::showTrackCount);
 }
 
 void TForm1::FormCreate() {
@@ -421,6 +396,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     closed_ = true;
+    // A read or a save that ends after this shows nothing.
+    cardReader_->windowClosed();
+    saveController_->windowClosed();
     TWMATag* wmaTag = WMATag;
     WMATag = nullptr;
     delete wmaTag;
@@ -432,12 +410,9 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (saving()) {
-        dialogs_.information(this, QStringLiteral("正在保存曲目顺序，保存完成后程序才会关闭。"));
-        saveRunner_->wait();  // the completion step is not run for a closing window
-    }
+    saveController_->finishBeforeClose();
     // A read is short and its worker uses the tag objects FormClose releases.
-    listingRunner_->wait();
+    cardReader_->wait();
     if (!closed_) {
         FormClose();
     }
@@ -445,115 +420,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::StatusBar1DrawPanel(TStatusBar* statusBar, int panel, const QRect& Rect) {
-    if (statusBar != StatusBar1 || panel != 1) {
-        return;
+    if (statusBar == StatusBar1 && panel == 1) {
+        progressPanel_->fitInto(Rect);
     }
-    QRect bounds = ProgressBar1->geometry();
-    bounds.moveTop(Rect.top());
-    bounds.moveLeft(Rect.left());
-    bounds.setWidth(Rect.width() - 15);
-    bounds.setHeight(Rect.height());
-    if (bounds != ProgressBar1->geometry()) {
-        ProgressBar1->setGeometry(bounds);
-    }
-}
-
-void TForm1::showList() {
-    showingList_ = true;
-    ListView1->setUpdatesEnabled(false);
-    const auto& rows = list_.rows();
-    ListView1->clearSelection();
-    ListView1->setRowCount(static_cast<int>(rows.size()));
-    // The cells are filled with the model's signals held and the view told once at the end: a
-    // change signal for each of a listing's cells costs more than the cell itself.
-    QAbstractItemModel* model = ListView1->model();
-    const bool signalsWereBlocked = model->blockSignals(true);
-    constexpr Qt::ItemFlags kCellFlags =
-        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    // A cell the last showing left in place gets the new text; only new rows get new cells.
-    const auto showCell = [this](int row, int column, const std::u16string& text,
-                                 Qt::ItemFlags flags) {
-        if (QTableWidgetItem* cell = ListView1->item(row, column)) {
-            cell->setText(qDisplay(text));
-            cell->setFlags(flags);
-            return;
-        }
-        auto* cell = new QTableWidgetItem(qDisplay(text));
-        cell->setFlags(flags);
-        ListView1->setItem(row, column, cell);
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i);
-        showCell(row, 0, rows[i].caption, kCellFlags | Qt::ItemIsEditable);
-        showCell(row, 1, rows[i].title, kCellFlags);
-        showCell(row, 2, rows[i].artist, kCellFlags);
-    }
-    model->blockSignals(signalsWereBlocked);
-    if (!rows.empty()) {
-        emit model->dataChanged(model->index(0, 0), model->index(static_cast<int>(rows.size()) - 1,
-                                                                 model->columnCount() - 1));
-    }
-    if (auto selected = list_.selectedIndex()) {
-        const int row = static_cast<int>(*selected);
-        ListView1->setCurrentCell(row, 0,
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ListView1->scrollToItem(ListView1->item(row, 0));
-    } else {
-        ListView1->setCurrentCell(-1, -1);
-    }
-    QHeaderView* header = ListView1->horizontalHeader();
-    header->setSortIndicatorShown(sortedColumn_ >= 0);
-    if (sortedColumn_ >= 0) {
-        // m_bSort is already the next click's direction.
-        header->setSortIndicator(sortedColumn_, m_bSort ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
-    sortedColumn_ = -1;  // any later change of the order ends the sort it shows
-    ListView1->setUpdatesEnabled(true);
-    showingList_ = false;
-    showTrackCount();
 }
 
 void TForm1::showTrackCount() {
-    if (saving()) {
-        ProgressBar1->setFormat(QStringLiteral("%p%"));
-    } else if (reading()) {
-        ProgressBar1->setFormat(QStringLiteral("正在读取…"));
-    } else {
-        ProgressBar1->setFormat(QStringLiteral("共%1首曲目").arg(list_.size()));
-    }
-}
-
-void TForm1::viewSelectionChanged() {
-    if (showingList_) {
-        return;
-    }
-    const QList<QTableWidgetItem*> items = ListView1->selectedItems();
-    if (items.isEmpty()) {
-        list_.select(std::nullopt);
-    } else {
-        list_.select(static_cast<std::size_t>(items.first()->row()));
-    }
-}
-
-void TForm1::viewCaptionEdited(int row, const QString& text) {
-    if (row < 0 || static_cast<std::size_t>(row) >= list_.size() || !ListView1->isEnabled()) {
-        return;
-    }
-    const std::u16string old = list_.row(static_cast<std::size_t>(row)).caption;
-    if (text == qDisplay(old)) {
-        return;
-    }
-    // The editor shows the whole name; the rename command keeps the extension, so a typed name
-    // that ends with it is taken without it.
-    const QString extension = qText(cuiyu::captionExtension(old));
-    QString answer = text;
-    if (answer.endsWith(extension, Qt::CaseInsensitive)) {
-        answer.chop(extension.size());
-    }
-    list_.select(static_cast<std::size_t>(row));
-    renameTo(answer);
-    // Whatever happened, the caption shows the name the file has.
-    showList();
+    using Activity = cuiyu::ProgressPanel::Activity;
+    progressPanel_->showActivity(
+        saving() ? Activity::Saving : (reading() ? Activity::Reading : Activity::Idle),
+        list_.size());
 }
 
 bool TForm1::CheckOffline() const {
@@ -566,418 +442,24 @@ std::int32_t TForm1::keyquery(std::u16string_view nstr, std::u16string_view tstr
 }
 
 void TForm1::filelists(const std::u16string& pstr) {
-    if (reading()) {
-        return;
-    }
-    std::unique_ptr<cuiyu::RecoveryJob> recovery = offerRecovery(pstr);
-    holdCommandsForSave();
-    progressMaximum_ = ProgressBar1->maximum();
-    ProgressBar1->setRange(0, 0);  // busy: the listing does not know its length beforehand
-    listingRunner_->start(pstr,
-                          std::make_unique<cuiyu::SharedTagReader>(*ID3v1Tag, *WMATag, fileSystem_),
-                          std::move(recovery));
-    showTrackCount();
+    cardReader_->read(pstr);
 }
 
 bool TForm1::reading() const {
-    return listingRunner_ != nullptr && listingRunner_->running();
+    return cardReader_ != nullptr && cardReader_->reading();
 }
 
 void TForm1::waitForListing() {
-    if (reading()) {
-        listingRunner_->wait();
-        QCoreApplication::sendPostedEvents(listingRunner_);
-    }
-}
-
-void TForm1::listingEnded() {
-    if (closed_) {
-        return;
-    }
-    ProgressBar1->setRange(0, progressMaximum_);
-    ProgressBar1->setValue(0);
-    endBusyAnimation();
-    releaseCommandsAfterSave();
-    if (const auto& recovery = listingRunner_->recoveryReport()) {
-        if (listingRunner_->recovered()) {
-            dialogs_.information(this, qText(recovery->message));
-        } else {
-            dialogs_.error(this, qText(recovery->message));
-        }
-    }
-    const cuiyu::ListingResult result = listingRunner_->listing();
-    list_ = listingRunner_->takeList();
-    // A search that found no entry at all (no card, an empty root) leaves the count as it was.
-    if (result.searchFoundEntries) {
-        localfilenum = result.rows;
-    }
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    showList();
-    if (auto then = std::exchange(afterListing_, nullptr)) {
-        then();
-    }
-}
-
-void TForm1::endBusyAnimation() {
-    // The style's busy bar animation, a child of the bar, is never stopped by the style sheet's
-    // drawing once the bar has a range again: it would repaint the bar (and, through the web
-    // view's compositing, the whole window) on every animation frame for as long as the window
-    // stays open. The style forgets an animation when it is destroyed, and the next busy bar
-    // starts a new one.
-    for (auto* animation :
-         ProgressBar1->findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
-        animation->deleteLater();
-    }
-}
-
-void TForm1::openDeviceRoot(const QString& folder) {
-    ComboBox1->clear();
-    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
-    Button2->setEnabled(true);
-    Button2Click();
-}
-
-void TForm1::readFolder(const QString& folder) {
-    if (saving() || reading() || folder.isEmpty()) {
-        return;
-    }
-    ComboBox1->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
-    Button2Click();
-}
-
-void TForm1::chooseFolder() {
-    const QString typed = ComboBox1->currentText();
-    const QString start = QFileInfo(typed).isDir() ? typed : QDir::homePath();
-    const QString folder =
-        dialogs_.chooseFolder(this, QStringLiteral("选择要读取的内存卡或文件夹"), start);
-    readFolder(folder);
-}
-
-void TForm1::driveBoxTextChanged(const QString& text) {
-    // Any text can be read: a detected drive, or a folder typed, chosen or dropped.
-    if (!saving() && !reading()) {
-        Button2->setEnabled(!text.isEmpty());
-    }
-    ComboBox1->setToolTip(text.isEmpty() ? QStringLiteral("右键菜单或 Ctrl+O：选择文件夹")
-                                         : QStringLiteral("%1\n右键菜单或 Ctrl+O：选择文件夹")
-                                               .arg(QDir::toNativeSeparators(text)));
-}
-
-void TForm1::drivesChanged(const std::vector<std::u16string>& roots,
-                           const std::vector<std::u16string>& added) {
-    const QString before = ComboBox1->currentText();
-    const QSignalBlocker quiet(ComboBox1);
-    setDriveBoxItems(roots);
-    // A card put in while none has been read is the one the user wants.
-    const bool choose = localpath.empty() && !added.empty() && !saving() && !reading();
-    const int keep = ComboBox1->findText(before);
-    if (choose) {
-        ComboBox1->setCurrentIndex(ComboBox1->findText(qText(added.front())));
-    } else if (keep >= 0) {
-        ComboBox1->setCurrentIndex(keep);
-    } else if (before.isEmpty()) {
-        ComboBox1->setCurrentIndex(0);
-    } else {
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setEditText(before);
-    }
-    driveBoxTextChanged(ComboBox1->currentText());
-}
-
-void TForm1::setDriveBoxItems(const std::vector<std::u16string>& roots) {
-    ComboBox1->clear();
-    // The box keeps its size; its drop-down is as wide as the longest path.
-    int widest = ComboBox1->width();
-    for (const auto& item : cuiyu::driveBoxItems(roots)) {
-        ComboBox1->addItem(qText(item));
-        widest = std::max(widest, ComboBox1->fontMetrics().horizontalAdvance(qText(item)) + 24);
-    }
-    ComboBox1->view()->setMinimumWidth(widest);
-}
-
-void TForm1::Button1Click() {
-    const std::vector<std::u16string> roots = cuiyu::removableDriveRoots(fileSystem_);
-    setDriveBoxItems(roots);
-    ComboBox1->setCurrentIndex(0);
-    if (!roots.empty()) {
-        Button2->setEnabled(true);
-    } else {
-        // The placeholder asks for a folder: typing replaces it at once.
-        ComboBox1->lineEdit()->selectAll();
-    }
-}
-
-void TForm1::Button2Click() {
-    std::vector<std::u16string> items;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        items.push_back(uText(ComboBox1->itemText(i)));
-    }
-    std::optional<std::size_t> selected;
-    if (ComboBox1->currentIndex() >= 0) {
-        selected = static_cast<std::size_t>(ComboBox1->currentIndex());
-    }
-    const cuiyu::DeviceRootChoice choice =
-        cuiyu::chooseDeviceRoot(items, selected, boxPath(ComboBox1->currentText()), fileSystem_);
-    if (choice.ok) {
-        localpath = choice.deviceRoot;
-        afterListing_ = [this] {
-            if (localfilenum > 1) {
-                Button6->setEnabled(true);
-            }
-            BitBtn1->setEnabled(true);
-        };
-        filelists(localpath);
-    } else {
-        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
-        // export to write to, and the save and the keyword arrangement off, as before any read.
-        localpath.clear();
-        list_.clear();
-        showList();
-        Button6->setEnabled(false);
-        BitBtn1->setEnabled(false);
-        dialogs_.error(this, qText(choice.message));
-    }
-}
-
-void TForm1::Button3Click() {
-    if (list_.moveUp()) {
-        showList();
-    }
-}
-
-void TForm1::Button4Click() {
-    if (list_.moveDown()) {
-        showList();
-    }
-}
-
-void TForm1::Button5Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    const QString typed = dialogs_.inputBox(this, QStringLiteral("更换当前选择的曲目序号"),
-                                            QStringLiteral("请输入你要设定的新曲目序号："),
-                                            qText(cuiyu::setPositionDefault(list_)));
-    cuiyu::NumberFormat format;
-    const QString separator = QLocale::system().decimalPoint();
-    if (separator.size() == 1) {
-        format.decimalSeparator = separator.at(0).unicode();
-    }
-    const cuiyu::SetPositionResult result = cuiyu::setPosition(list_, uText(typed), format);
-    switch (result.outcome) {
-        case cuiyu::SetPositionOutcome::Moved:
-            showList();
-            break;
-        case cuiyu::SetPositionOutcome::NotAnInteger:
-            dialogs_.applicationError(this, qText(result.message));
-            break;
-        case cuiyu::SetPositionOutcome::NoSelection:
-        case cuiyu::SetPositionOutcome::NotANumber:
-        case cuiyu::SetPositionOutcome::OutOfRange:
-            break;
-    }
-}
-
-void TForm1::Button6Click() {
-    cuiyu::SharedTagReader reader(*ID3v1Tag, *WMATag, fileSystem_);
-    cuiyu::KeywordArrangementJob job(reader);
-    job.setKeywordText(uText(Edit1->text()));
-    job.setDeviceRoot(localpath);
-    const bool arranged = job.start(list_);
-    keystr = job.keywords();
-    if (!arranged) {
-        dialogs_.error(this, qText(job.errorText()));
-        return;
-    }
-    showList();
-}
-
-void TForm1::Button7Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    if (!dialogs_.confirm(this, qDisplay(cuiyu::deleteConfirmationText(list_)))) {
-        return;
-    }
-    const cuiyu::DeleteResult result = cuiyu::deleteSelected(list_, localpath, fileSystem_);
-    switch (result.outcome) {
-        case cuiyu::DeleteOutcome::Deleted:
-            showList();
-            break;
-        case cuiyu::DeleteOutcome::Failed:
-            dialogs_.error(this, qDisplay(result.message));
-            break;
-        case cuiyu::DeleteOutcome::NoSelection:
-            break;
-    }
-}
-
-void TForm1::Button8Click() {
-    if (!list_.selectedIndex()) {
-        return;
-    }
-    const QString answer = dialogs_.inputBox(this, QStringLiteral("修改当前选择的文件名"),
-                                             QStringLiteral("请输入你要设定的新文件名："),
-                                             qText(cuiyu::renameDefault(list_)));
-    renameTo(answer);
-}
-
-void TForm1::renameTo(const QString& answer) {
-    const cuiyu::RenameResult result =
-        cuiyu::renameSelected(list_, localpath, uText(answer), fileSystem_);
-    switch (result.outcome) {
-        case cuiyu::RenameOutcome::Renamed:
-            showList();
-            break;
-        case cuiyu::RenameOutcome::Refused:
-        case cuiyu::RenameOutcome::MoveFailed:
-            dialogs_.error(this, qDisplay(result.message));
-            break;
-        case cuiyu::RenameOutcome::NoSelection:
-        case cuiyu::RenameOutcome::TooShort:
-            break;
-    }
-}
-
-void TForm1::Button9Click() {
-    cuiyu::OrderListExportJob job(fileSystem_);
-    job.setDeviceRoot(localpath);
-    if (!job.start(list_)) {
-        dialogs_.applicationError(this, qDisplay(job.errorText()));
-        return;
-    }
-    shell_.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
-}
-
-void TForm1::BitBtn1Click() {
-    if (saving()) {
-        return;
-    }
-    if (list_.empty()) {
-        dialogs_.error(this, QStringLiteral("曲目列表是空的，没有可保存的曲目。"));
-        return;
-    }
-    if (!dialogs_.confirm(this, qText(cuiyu::kSaveConfirmationText))) {
-        return;
-    }
-    holdCommandsForSave();
-    ProgressBar1->setMaximum(static_cast<int>(2 * list_.size()));
-    ProgressBar1->setValue(0);
-    saveRunner_->start(localpath, list_.rows(), CheckBox1->isChecked());
-    showTrackCount();
+    cardReader_->waitForListing();
 }
 
 bool TForm1::saving() const {
-    return saveRunner_ != nullptr && saveRunner_->running();
+    return saveController_ != nullptr && saveController_->saving();
 }
 
 void TForm1::waitForSave() {
-    if (saving()) {
-        saveRunner_->wait();
-        QCoreApplication::sendPostedEvents(saveRunner_);
-    }
+    saveController_->waitForSave();
     waitForListing();
-}
-
-void TForm1::holdCommandsForSave() {
-    // Everything that edits the list or writes to the card: a file written into the root
-    // meanwhile would take a directory slot among the tracks.
-    heldForSave_.clear();
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5, Button8, Button7,
-             Edit1, Button6, Button9, BitBtn1, CheckBox1}) {
-        heldForSave_.emplace_back(control, control->isEnabled());
-        control->setEnabled(false);
-    }
-}
-
-void TForm1::releaseCommandsAfterSave() {
-    for (const auto& [control, enabled] : heldForSave_) {
-        control->setEnabled(enabled);
-    }
-    heldForSave_.clear();
-}
-
-void TForm1::saveProgressed(int done, int total) {
-    ProgressBar1->setMaximum(total);
-    ProgressBar1->setValue(done);
-}
-
-void TForm1::saveCompleted() {
-    if (closed_) {
-        return;
-    }
-    const cuiyu::SaveReport& report = saveRunner_->report();
-    if (report.outcome == cuiyu::SaveOutcome::Verified && report.unstamped.empty()) {
-        dialogs_.information(this, qText(report.message));
-    } else if (report.outcome == cuiyu::SaveOutcome::Failed) {
-        dialogs_.error(
-            this, qText(report.message) +
-                      QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
-    } else if (report.outcome == cuiyu::SaveOutcome::OrderNotKept) {
-        const cuiyu::OrderNotKeptNotice notice =
-            cuiyu::orderNotKeptNotice(report, fileSystem_.volumeFormat(localpath), fileSystem_);
-        if (notice.warning) {
-            dialogs_.warning(this, qText(notice.message));
-        } else {
-            dialogs_.error(this, qText(notice.message));
-        }
-    } else {
-        dialogs_.error(this, qText(report.message));
-    }
-    ProgressBar1->setValue(0);
-    releaseCommandsAfterSave();
-    Button6->setEnabled(true);
-    showTrackCount();
-    filelists(localpath);
-}
-
-std::unique_ptr<cuiyu::RecoveryJob> TForm1::offerRecovery(const std::u16string& deviceRoot) {
-    cuiyu::RecoveryJob job(fileSystem_);
-    job.setDeviceRoot(deviceRoot);
-    const cuiyu::RecoveryFinding finding = job.inspect();
-    if (finding.nothingToDo()) {
-        return nullptr;
-    }
-    if (finding.anotherJobRunning) {
-        dialogs_.error(
-            this, qText(cuiyu::refusalText({cuiyu::RefusalKind::AnotherJobRunning}, fileSystem_)));
-        return nullptr;
-    }
-    if (finding.journalDamaged) {
-        // The log cannot say whose the waiting files are: nothing moves without a second yes.
-        dialogs_.error(
-            this, qText(cuiyu::refusalText(
-                      {cuiyu::RefusalKind::JournalDamaged, finding.waitingFiles}, fileSystem_)));
-        if (!dialogs_.confirm(
-                this,
-                QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名（如%2）移回根目录？"
-                               "它们原来的文件名需要您自己改回。")
-                    .arg(finding.waitingFiles.size())
-                    .arg(qText(cuiyu::scratchName(0))))) {
-            return nullptr;
-        }
-        job.setKeepScratchNames(true);
-    } else if (finding.unfinishedSave) {
-        if (!dialogs_.confirm(
-                this, QStringLiteral("这张卡上有一次没有完成的保存（%1首曲目），是否现在恢复？")
-                          .arg(finding.journaledTracks))) {
-            return nullptr;
-        }
-        const bool finish = dialogs_.confirm(
-            this, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
-                                 "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
-        job.setMode(finish ? cuiyu::RecoveryMode::Finish : cuiyu::RecoveryMode::Undo);
-    } else if (!finding.strayFiles.empty()) {
-        if (!dialogs_.confirm(this, QStringLiteral("临时文件夹%1中还有%2个文件，"
-                                                   "是否把它们移回根目录？")
-                                        .arg(qText(cuiyu::kTemporaryFolderName))
-                                        .arg(finding.strayFiles.size()))) {
-            return nullptr;
-        }
-    }
-    // It runs on the listing's worker; its report shows when the list does.
-    return std::make_unique<cuiyu::RecoveryJob>(std::move(job));
 }
 
 std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) const {
@@ -986,6 +468,70 @@ std::u16string TForm1::zfnum(const std::u16string& istr, std::int32_t ilen) cons
 
 std::u16string TForm1::getnum(const std::u16string& fstr, const std::u16string& nstr) const {
     return cuiyu::getnum(fstr, nstr);
+}
+
+void TForm1::openDeviceRoot(const QString& folder) {
+    driveBox_->openDeviceRoot(folder);
+}
+
+void TForm1::readFolder(const QString& folder) {
+    driveBox_->readFolder(folder);
+}
+
+void TForm1::chooseFolder() {
+    driveBox_->chooseFolder();
+}
+
+QMenu* TForm1::makeDriveBoxMenu() {
+    return driveBox_->makeMenu();
+}
+
+void TForm1::applyOrderList() {
+    listCommands_->applyOrderList();
+}
+
+QMenu* TForm1::makeListMenu() {
+    return listCommands_->makeMenu();
+}
+
+void TForm1::Button1Click() {
+    driveBox_->detect();
+}
+
+void TForm1::Button2Click() {
+    driveBox_->readChosen();
+}
+
+void TForm1::Button3Click() {
+    listCommands_->moveUp();
+}
+
+void TForm1::Button4Click() {
+    listCommands_->moveDown();
+}
+
+void TForm1::Button5Click() {
+    listCommands_->setPosition();
+}
+
+void TForm1::Button6Click() {
+    listCommands_->arrangeByKeywords();
+}
+
+void TForm1::Button7Click() {
+    listCommands_->deleteSelected();
+}
+
+void TForm1::Button8Click() {
+    listCommands_->rename();
+}
+
+void TForm1::Button9Click() {
+    listCommands_->exportOrderList();
+}
+
+void TForm1::BitBtn1Click() {
+    saveController_->save();
 }
 
 void TForm1::BitBtn2Click() {
@@ -1001,104 +547,15 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::ListView1ColumnClick(int column) {
-    if (!ListView1->isEnabled()) {
-        return;
-    }
-    list_.sortByColumn(column, m_bSort);
-    // One direction flag for every column: the next click, on any header, sorts the other way.
-    m_bSort = !m_bSort;
-    sortedColumn_ = column;
-    showList();
+    listCommands_->sortByColumn(column);
 }
 
 void TForm1::ListView1DblClick() {
-    const cuiyu::OpenResult target = cuiyu::openTarget(list_, localpath);
-    switch (target.outcome) {
-        case cuiyu::OpenOutcome::Open:
-            shell_.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
-            break;
-        case cuiyu::OpenOutcome::NotAudio:
-            dialogs_.error(this, qDisplay(target.message));
-            break;
-        case cuiyu::OpenOutcome::NoSelection:
-            break;
-    }
+    listCommands_->openSelected();
 }
 
 void TForm1::ListView1DragDrop(int targetRow) {
-    const auto dragged = list_.selectedIndex();
-    if (!dragged || targetRow < 0) {
-        return;
-    }
-    if (list_.moveSelectedToPosition(static_cast<std::int64_t>(targetRow) + 1)) {
-        // Unlike a typed position, a dragged row stays selected, ready for the next drag.
-        list_.select(static_cast<std::size_t>(targetRow));
-        showList();
-    }
-}
-
-QMenu* TForm1::makeListMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("ListMenu"));
-    const auto add = [menu](QPushButton* button, const QKeySequence& key) {
-        QAction* action = menu->addAction(button->text(), button, &QPushButton::click);
-        action->setShortcut(key);  // shown beside the entry; the window's own keys act
-        action->setShortcutVisibleInContextMenu(true);
-        action->setEnabled(button->isEnabled());
-        return action;
-    };
-    add(Button3, QKeySequence(Qt::CTRL | Qt::Key_Up));
-    add(Button4, QKeySequence(Qt::CTRL | Qt::Key_Down));
-    add(Button8, QKeySequence(Qt::Key_F2));
-    add(Button5, {});
-    add(Button7, QKeySequence(Qt::Key_Delete));
-    QAction* open = menu->addAction(QStringLiteral("打开"), this, &TForm1::ListView1DblClick);
-    open->setShortcut(QKeySequence(Qt::Key_Return));
-    open->setShortcutVisibleInContextMenu(true);
-    open->setEnabled(ListView1->isEnabled() && list_.selectedIndex().has_value());
-    menu->addSeparator();
-    QAction* apply =
-        menu->addAction(QStringLiteral("按顺序表排列…"), this, &TForm1::applyOrderList);
-    apply->setObjectName(QStringLiteral("applyOrderList"));
-    apply->setEnabled(ListView1->isEnabled() && !list_.empty());
-    return menu;
-}
-
-QMenu* TForm1::makeDriveBoxMenu() {
-    QMenu* menu = ComboBox1->lineEdit()->createStandardContextMenu();
-    menu->setObjectName(QStringLiteral("DriveBoxMenu"));
-    auto* choose = new QAction(QStringLiteral("选择文件夹…"), menu);
-    choose->setObjectName(QStringLiteral("chooseFolder"));
-    choose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    choose->setShortcutVisibleInContextMenu(true);
-    choose->setEnabled(ComboBox1->isEnabled());
-    connect(choose, &QAction::triggered, this, &TForm1::chooseFolder);
-    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-    menu->insertAction(first, choose);
-    menu->insertSeparator(first);
-    return menu;
-}
-
-void TForm1::applyOrderList() {
-    if (list_.empty() || saving() || reading()) {
-        return;
-    }
-    const QString file = dialogs_.chooseFile(
-        this, QStringLiteral("选择顺序表"), localpath.empty() ? QDir::homePath() : qText(localpath),
-        QStringLiteral("顺序表 (*.txt);;所有文件 (*)"));
-    if (file.isEmpty()) {
-        return;
-    }
-    cuiyu::OrderListImportJob job(fileSystem_);
-    job.setPath(uText(file));
-    if (!job.start(list_)) {
-        dialogs_.error(this, qText(job.errorText()));
-        return;
-    }
-    showList();
-    if (!job.result().complete()) {
-        dialogs_.information(this, qText(job.result().message));
-    }
+    listCommands_->dropSelectedOnto(targetRow);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -1106,7 +563,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!saving() && !reading() && !droppedFolder(event->mimeData()).isEmpty()) {
+    if (driveBox_->takesDrop(event->mimeData())) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -1114,11 +571,10 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QString folder = droppedFolder(event->mimeData());
-    if (folder.isEmpty() || saving() || reading()) {
+    if (!driveBox_->takesDrop(event->mimeData())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    readFolder(folder);
+    driveBox_->readDropped(event->mimeData());
 }

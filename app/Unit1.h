@@ -1,8 +1,13 @@
 #pragma once
-// The main window. It holds the controls, the state carried from one command to the next (the
-// device root, the track count, the track list) and, for its whole life, the shared tag
-// objects. Every rule about the list lives in the core: a handler calls it and shows the
-// result, so the window and the command-line tool cannot disagree.
+// The main window. It builds the controls, lays them out, sets the Tab order and the keys, and
+// wires each control to its handler; it owns the state carried from one command to the next (the
+// device root, the track count, the track list) and, for its whole life, the tag objects the
+// listings and the keyword arrangement read through (the save job has its own). The handlers
+// hand on to the controllers that each do one job: the list's presenter (ListPresenter), the list
+// commands (ListCommandController), the drive box (DriveBox), the card reader with its recovery
+// offer (CardReader) and the save (SaveController). Every rule about the list lives in the core:
+// a controller calls it and shows the result, so the window and the command-line tool cannot
+// disagree.
 //
 //   Control      Caption                  Command (core)
 //   Button1      检测可移动磁盘            drive detection (removableDriveRoots)
@@ -30,11 +35,9 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/Dialogs.h"
@@ -59,10 +62,14 @@ namespace cuiyu::wma {
 class TWMATag;
 }
 namespace cuiyu {
-class DriveWatcher;
-class ListingRunner;
-class RecoveryJob;
-class SaveRunner;
+class CardReader;
+class CommandHold;
+class DriveBox;
+class ListCommandController;
+class ListPresenter;
+class ProgressPanel;
+class SaveController;
+struct WindowServices;
 }  // namespace cuiyu
 
 namespace cuiyu::online {
@@ -188,58 +195,34 @@ class TForm1 : public QWidget {
 
   private:
     void createControls();
-    // The commands that touch the list or the card are off while a save or a read runs.
-    void holdCommandsForSave();
-    void releaseCommandsAfterSave();
-    void saveProgressed(int done, int total);
-    void saveCompleted();
-    // The recovery the user asked for, set up to run before the listing; nullptr for none.
-    std::unique_ptr<cuiyu::RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
-    void listingEnded();
-    // Ends the progress bar's busy animation once it shows a range again.
-    void endBusyAnimation();
+    // The controllers, once the controls stand.
+    void createControllers();
     void connectHandlers();
     void addShortcuts();
     // The controls Tab visits, in order.
     std::vector<QWidget*> focusOrder() const;
-    void drivesChanged(const std::vector<std::u16string>& roots,
-                       const std::vector<std::u16string>& added);
-    void driveBoxTextChanged(const QString& text);
-    // The drive box's items after a detection: the removable drives or the placeholder.
-    void setDriveBoxItems(const std::vector<std::u16string>& roots);
-    // The rename command with an answer typed in the input box or in place.
-    void renameTo(const QString& answer);
     // The track count inside the progress bar while no save runs.
     void showTrackCount();
-    // Shows the model's rows and selection in ListView1, display updates held back meanwhile.
-    void showList();
-    void viewSelectionChanged();
-    // An in-place edit of a caption: renamed as the rename command renames.
-    void viewCaptionEdited(int row, const QString& text);
 
     cuiyu::Dialogs& dialogs_;
     cuiyu::Shell& shell_;
     cuiyu::FileSystem& fileSystem_;
     cuiyu::TrackList list_;
     cuiyu::online::TBanner* banner_ = nullptr;  // owned by WebBrowser1
-    // Set while showList fills the view, so that the view's change signals are not taken for
-    // the user's.
-    bool showingList_ = false;
     bool closed_ = false;
-    cuiyu::SaveRunner* saveRunner_ = nullptr;
-    cuiyu::ListingRunner* listingRunner_ = nullptr;
-    cuiyu::DriveWatcher* driveWatcher_ = nullptr;
-    // What a read does once its list shows (the read button enables the save).
-    std::function<void()> afterListing_;
-    int progressMaximum_ = 0;  // the bar's maximum before a read made it a busy bar
-    // The sort the header shows: the column of the last header click while no other edit
-    // changed the order since; -1 for none.
-    int sortedColumn_ = -1;
-    std::vector<std::pair<QWidget*, bool>> heldForSave_;
+    std::unique_ptr<cuiyu::CommandHold> commandHold_;
+    std::unique_ptr<cuiyu::ProgressPanel> progressPanel_;
+    // The controllers, children of the window.
+    cuiyu::ListPresenter* presenter_ = nullptr;
+    cuiyu::CardReader* cardReader_ = nullptr;
+    cuiyu::SaveController* saveController_ = nullptr;
+    cuiyu::ListCommandController* listCommands_ = nullptr;
+    cuiyu::DriveBox* driveBox_ = nullptr;
 };
 
 extern TForm1* Form1;
-// Shared by the listings and the save job; created by FormCreate, released by FormClose.
+// Read through by the listings and the keyword arrangement (the save job has tag objects of its
+// own); created by FormCreate, released by FormClose.
 extern cuiyu::id3v1::TID3v1Tag* ID3v1Tag;
 extern cuiyu::wma::TWMATag* WMATag;
 // Direction of the next column sort: true ascending.

@@ -1,7 +1,7 @@
 #pragma once
 // How the listing and the keyword arrangement read a track's title and artist. The window owns
-// the shared tag objects ID3v1Tag and WMATag for its whole life (the save job writes through
-// them too); SharedTagReader only borrows them, so a front end makes one whenever it lists.
+// the tag objects ID3v1Tag and WMATag for its whole life (the save job stamps through tag objects
+// of its own); SharedTagReader only borrows them, so a front end makes one whenever it lists.
 // Tests put a reader of their own in its place.
 
 #include <memory>

@@ -37,9 +37,12 @@
 #include "online/Site.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 
+using cuiyu::test::captions;
+using cuiyu::test::column;
 using cuiyu::test::ScriptedDialogs;
 
 namespace {
@@ -96,19 +99,6 @@ class FakeDrives final : public cuiyu::FileSystem {
   private:
     cuiyu::FileSystem& real_ = cuiyu::nativeFileSystem();
 };
-
-QStringList column(const TForm1& form, int index) {
-    QStringList texts;
-    for (int row = 0; row < form.ListView1->rowCount(); ++row) {
-        QTableWidgetItem* item = form.ListView1->item(row, index);
-        texts << (item != nullptr ? item->text() : QStringLiteral("<none>"));
-    }
-    return texts;
-}
-
-QStringList captions(const TForm1& form) {
-    return column(form, 0);
-}
 
 // The row the view shows selected, or -1.
 int selectedRow(const TForm1& form) {

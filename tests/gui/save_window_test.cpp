@@ -24,39 +24,19 @@
 #include "orderwriter/SaveJob.h"
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/SlowCard.h"
 
+using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
+using cuiyu::test::SlowCard;
 
 namespace {
 
-// The card in memory, with moves slow enough for a window to notice, and the thread of each
-// move remembered.
-class SlowCard final : public cuiyu::test::ForwardingFileSystem {
-  public:
-    explicit SlowCard(cuiyu::FileSystem& inner) : ForwardingFileSystem(inner) {}
-    std::atomic<int> movesOffWindowThread{0};
-    std::atomic<int> movesOnWindowThread{0};
-    Qt::HANDLE windowThread = QThread::currentThreadId();
-
-    bool moveFile(const std::u16string& from, const std::u16string& to) override {
-        (QThread::currentThreadId() == windowThread ? movesOnWindowThread : movesOffWindowThread)++;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return ForwardingFileSystem::moveFile(from, to);
-    }
-};
-
 const std::vector<std::u16string> kNames = {u"竹鸡.mp3", u"02毛鸡.mp3", u"画眉.wav", u"野鸡.wav",
                                             u"鹧鸪.wav", u"a.wav",      u"b.wav",    u"c.wav"};
-
-QStringList captions(const TForm1& form) {
-    QStringList out;
-    for (const auto& row : form.trackList().rows()) {
-        out << QString::fromStdU16String(row.caption);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -78,6 +58,7 @@ class SaveWindowTest : public QObject {
                              "audio of " + QString::fromStdU16String(name).toStdString());
         }
         card_ = std::make_unique<SlowCard>(*memory_);
+        card_->moveDelay = std::chrono::milliseconds(25);  // slow enough for a window to notice
     }
 
     void makeForm() {

@@ -38,53 +38,17 @@
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/SlowCard.h"
 #include "tracklist/OrderListExport.h"
 
+using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
+using cuiyu::test::SlowCard;
 
 namespace {
-
-// A card whose reads and moves take long enough for a window to notice, each call's thread
-// remembered.
-class SlowCard final : public cuiyu::test::ForwardingFileSystem {
-  public:
-    explicit SlowCard(cuiyu::FileSystem& inner) : ForwardingFileSystem(inner) {}
-    std::chrono::microseconds openDelay{0};
-    std::chrono::microseconds moveDelay{0};
-    std::atomic<int> opensOnWindowThread{0};
-    std::atomic<int> movesOnWindowThread{0};
-    Qt::HANDLE windowThread = QThread::currentThreadId();
-
-    std::unique_ptr<cuiyu::FileStream> openFile(const std::u16string& path,
-                                                cuiyu::OpenMode mode) override {
-        if (QThread::currentThreadId() == windowThread) {
-            ++opensOnWindowThread;
-        }
-        // Waited out on the clock: Windows sleeps in whole timer ticks, and a sleep shorter than
-        // one may not sleep at all.
-        const auto until = std::chrono::steady_clock::now() + openDelay;
-        while (std::chrono::steady_clock::now() < until) {
-        }
-        return ForwardingFileSystem::openFile(path, mode);
-    }
-    bool moveFile(const std::u16string& from, const std::u16string& to) override {
-        if (QThread::currentThreadId() == windowThread) {
-            ++movesOnWindowThread;
-        }
-        std::this_thread::sleep_for(moveDelay);
-        return ForwardingFileSystem::moveFile(from, to);
-    }
-};
-
-QStringList captions(const TForm1& form) {
-    QStringList out;
-    for (int row = 0; row < form.ListView1->rowCount(); ++row) {
-        out << form.ListView1->item(row, 0)->text();
-    }
-    return out;
-}
 
 // Drops `data` at `point` of `target` as a drag from another program would.
 bool dropOnto(QObject* target, QMimeData* data, QPoint point) {

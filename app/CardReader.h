@@ -1,0 +1,66 @@
+#pragma once
+// Reads a card into the list: a card that holds an unfinished save (or files left in the
+// temporary folder) is first offered its recovery; the recovery and the listing then run on a
+// worker thread, the commands held meanwhile, and the list shows when they end.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/WindowServices.h"
+#include "tracklist/TrackList.h"
+
+namespace cuiyu {
+
+class CommandHold;
+class ListPresenter;
+class ListingRunner;
+class ProgressPanel;
+class RecoveryJob;
+
+class CardReader final : public QObject {
+    Q_OBJECT
+
+  public:
+    // `trackCount` is the window's count of the rows of the last listing whose search found any
+    // entry.
+    CardReader(TrackList& list, std::int32_t& trackCount, ListPresenter& presenter,
+               CommandHold& commands, ProgressPanel& progress, WindowServices services,
+               QObject* parent = nullptr);
+
+    // Reads the card at `deviceRoot` unless a read runs.
+    void read(const std::u16string& deviceRoot);
+    // read(), and `then` once its list shows (also when a read that runs already ends first).
+    void read(const std::u16string& deviceRoot, std::function<void()> then);
+    bool reading() const;
+    // Blocks until a running read has ended and shows its result.
+    void waitForListing();
+    // Blocks until a running read has ended; its list still shows from the event loop.
+    void wait();
+    // The window has closed: a read that ends later shows nothing.
+    void windowClosed() { windowClosed_ = true; }
+
+  signals:
+    // A read started: the track count gives way to the read's notice.
+    void started();
+
+  private:
+    // The recovery the user asked for, set up to run before the listing; nullptr for none.
+    std::unique_ptr<RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
+    void listingEnded();
+
+    TrackList& list_;
+    std::int32_t& trackCount_;
+    ListPresenter& presenter_;
+    CommandHold& commands_;
+    ProgressPanel& progress_;
+    WindowServices services_;
+    ListingRunner* runner_;
+    // What a read does once its list shows (the read button enables the save).
+    std::function<void()> afterListing_;
+    bool windowClosed_ = false;
+};
+
+}  // namespace cuiyu

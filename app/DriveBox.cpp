@@ -1,0 +1,196 @@
+#include "app/DriveBox.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <algorithm>
+#include <optional>
+
+#include "app/CardReader.h"
+#include "app/DriveWatcher.h"
+#include "app/ListPresenter.h"
+#include "app/QtText.h"
+#include "tracklist/DriveDetection.h"
+
+namespace cuiyu {
+
+namespace {
+
+// The box's text as a path for the core, written as the system writes paths: on Windows a
+// typed "E:/" names the drive "E:\" and a pasted "D:/鸟鸣" becomes "D:\鸟鸣" in the messages.
+std::u16string boxPath(const QString& text) {
+    return uText(QDir::toNativeSeparators(text));
+}
+
+// The one local folder a drag carries, or an empty text.
+QString droppedFolder(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) {
+        return {};
+    }
+    return url.toLocalFile();
+}
+
+}  // namespace
+
+DriveBox::DriveBox(const Controls& controls, const State& state, TrackList& list,
+                   ListPresenter& presenter, CardReader& reader, WindowServices services,
+                   QObject* parent)
+    : QObject(parent),
+      controls_(controls),
+      state_(state),
+      list_(list),
+      presenter_(presenter),
+      reader_(reader),
+      services_(std::move(services)),
+      watcher_(new DriveWatcher(services_.fileSystem, this)) {
+    connect(controls_.box, &QComboBox::editTextChanged, this, &DriveBox::textChanged);
+    connect(watcher_, &DriveWatcher::drivesChanged, this, &DriveBox::drivesChanged);
+    textChanged(controls_.box->currentText());  // the box's tooltip names Ctrl+O
+}
+
+void DriveBox::detect() {
+    const std::vector<std::u16string> roots = removableDriveRoots(services_.fileSystem);
+    setItems(roots);
+    controls_.box->setCurrentIndex(0);
+    if (!roots.empty()) {
+        controls_.read->setEnabled(true);
+    } else {
+        // The placeholder asks for a folder: typing replaces it at once.
+        controls_.box->lineEdit()->selectAll();
+    }
+}
+
+void DriveBox::readChosen() {
+    QComboBox* box = controls_.box;
+    std::vector<std::u16string> items;
+    for (int i = 0; i < box->count(); ++i) {
+        items.push_back(uText(box->itemText(i)));
+    }
+    std::optional<std::size_t> selected;
+    if (box->currentIndex() >= 0) {
+        selected = static_cast<std::size_t>(box->currentIndex());
+    }
+    const DeviceRootChoice choice =
+        chooseDeviceRoot(items, selected, boxPath(box->currentText()), services_.fileSystem);
+    if (choice.ok) {
+        state_.deviceRoot = choice.deviceRoot;
+        reader_.read(state_.deviceRoot, [this] {
+            if (state_.trackCount > 1) {
+                controls_.arrangeByKeywords->setEnabled(true);
+            }
+            controls_.save->setEnabled(true);
+        });
+    } else {
+        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
+        // export to write to, and the save and the keyword arrangement off, as before any read.
+        state_.deviceRoot.clear();
+        list_.clear();
+        presenter_.show();
+        controls_.arrangeByKeywords->setEnabled(false);
+        controls_.save->setEnabled(false);
+        services_.dialogs.error(services_.window, qText(choice.message));
+    }
+}
+
+void DriveBox::openDeviceRoot(const QString& folder) {
+    controls_.box->clear();
+    controls_.box->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    controls_.read->setEnabled(true);
+    readChosen();
+}
+
+void DriveBox::readFolder(const QString& folder) {
+    if (services_.busy() || folder.isEmpty()) {
+        return;
+    }
+    controls_.box->setEditText(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    readChosen();
+}
+
+void DriveBox::chooseFolder() {
+    const QString typed = controls_.box->currentText();
+    const QString start = QFileInfo(typed).isDir() ? typed : QDir::homePath();
+    const QString folder = services_.dialogs.chooseFolder(
+        services_.window, QStringLiteral("选择要读取的内存卡或文件夹"), start);
+    readFolder(folder);
+}
+
+QMenu* DriveBox::makeMenu() {
+    QMenu* menu = controls_.box->lineEdit()->createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("DriveBoxMenu"));
+    auto* choose = new QAction(QStringLiteral("选择文件夹…"), menu);
+    choose->setObjectName(QStringLiteral("chooseFolder"));
+    choose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    choose->setShortcutVisibleInContextMenu(true);
+    choose->setEnabled(controls_.box->isEnabled());
+    connect(choose, &QAction::triggered, this, &DriveBox::chooseFolder);
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertAction(first, choose);
+    menu->insertSeparator(first);
+    return menu;
+}
+
+bool DriveBox::takesDrop(const QMimeData* data) const {
+    return !services_.busy() && !droppedFolder(data).isEmpty();
+}
+
+void DriveBox::readDropped(const QMimeData* data) {
+    readFolder(droppedFolder(data));
+}
+
+void DriveBox::textChanged(const QString& text) {
+    // Any text can be read: a detected drive, or a folder typed, chosen or dropped.
+    if (!services_.busy()) {
+        controls_.read->setEnabled(!text.isEmpty());
+    }
+    controls_.box->setToolTip(text.isEmpty() ? QStringLiteral("右键菜单或 Ctrl+O：选择文件夹")
+                                             : QStringLiteral("%1\n右键菜单或 Ctrl+O：选择文件夹")
+                                                   .arg(QDir::toNativeSeparators(text)));
+}
+
+void DriveBox::drivesChanged(const std::vector<std::u16string>& roots,
+                             const std::vector<std::u16string>& added) {
+    QComboBox* box = controls_.box;
+    const QString before = box->currentText();
+    const QSignalBlocker quiet(box);
+    setItems(roots);
+    // A card put in while none has been read is the one the user wants.
+    const bool choose = state_.deviceRoot.empty() && !added.empty() && !services_.busy();
+    const int keep = box->findText(before);
+    if (choose) {
+        box->setCurrentIndex(box->findText(qText(added.front())));
+    } else if (keep >= 0) {
+        box->setCurrentIndex(keep);
+    } else if (before.isEmpty()) {
+        box->setCurrentIndex(0);
+    } else {
+        box->setCurrentIndex(-1);
+        box->setEditText(before);
+    }
+    textChanged(box->currentText());
+}
+
+void DriveBox::setItems(const std::vector<std::u16string>& roots) {
+    QComboBox* box = controls_.box;
+    box->clear();
+    // The box keeps its size; its drop-down is as wide as the longest path.
+    int widest = box->width();
+    for (const auto& item : driveBoxItems(roots)) {
+        box->addItem(qText(item));
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(qText(item)) + 24);
+    }
+    box->view()->setMinimumWidth(widest);
+}
+
+}  // namespace cuiyu

@@ -1,0 +1,84 @@
+#pragma once
+// The drive box and its read button: the removable drives detected on request and followed while
+// the window is open, a folder typed, chosen in the folder dialog or dropped on the window, and
+// the read of whichever of them the box names as the card.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/WindowServices.h"
+#include "tracklist/TrackList.h"
+
+class QComboBox;
+class QMenu;
+class QMimeData;
+class QPushButton;
+
+namespace cuiyu {
+
+class CardReader;
+class DriveWatcher;
+class ListPresenter;
+
+class DriveBox final : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Controls {
+        QComboBox* box;
+        QPushButton* read;
+        // Enabled by a read that lists more than one track, disabled by a refused choice.
+        QPushButton* arrangeByKeywords;
+        // Enabled by a read, disabled by a refused choice.
+        QPushButton* save;
+    };
+    // The window's state a read sets and reads.
+    struct State {
+        // The device root chosen by the last read; empty after a refused choice.
+        std::u16string& deviceRoot;
+        // The rows counted by the last listing whose search found any entry.
+        const std::int32_t& trackCount;
+    };
+
+    DriveBox(const Controls& controls, const State& state, TrackList& list,
+             ListPresenter& presenter, CardReader& reader, WindowServices services,
+             QObject* parent = nullptr);
+
+    // Fills the box with the removable drives, or the placeholder that asks for a folder.
+    void detect();
+    // Reads the drive or folder the box names, or says why it cannot be the card.
+    void readChosen();
+    // A folder named on the command line: it stands in the box as if typed, and is read.
+    void openDeviceRoot(const QString& folder);
+    // Reads a folder the user chose or dropped: it stands in the box as typed text, beside the
+    // detected drives.
+    void readFolder(const QString& folder);
+    // The platform's folder dialog; the chosen folder is read.
+    void chooseFolder();
+    // The box's context menu: its edit menu and the folder dialog. The caller owns it.
+    QMenu* makeMenu();
+    // Whether a drag carries a folder that can be read now.
+    bool takesDrop(const QMimeData* data) const;
+    // Reads the folder a drop carries (takesDrop).
+    void readDropped(const QMimeData* data);
+
+  private:
+    void textChanged(const QString& text);
+    void drivesChanged(const std::vector<std::u16string>& roots,
+                       const std::vector<std::u16string>& added);
+    // The box's items after a detection: the removable drives or the placeholder.
+    void setItems(const std::vector<std::u16string>& roots);
+
+    Controls controls_;
+    State state_;
+    TrackList& list_;
+    ListPresenter& presenter_;
+    CardReader& reader_;
+    WindowServices services_;
+    DriveWatcher* watcher_;
+};
+
+}  // namespace cuiyu

@@ -1,0 +1,253 @@
+#include "app/ListCommandController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/ListPresenter.h"
+#include "app/ListView.h"
+#include "app/QtText.h"
+#include "tracklist/KeywordArrangement.h"
+#include "tracklist/ListCommands.h"
+#include "tracklist/OrderListExport.h"
+#include "tracklist/OrderListImport.h"
+#include "tracklist/TrackName.h"
+
+namespace cuiyu {
+
+ListCommandController::ListCommandController(TrackList& list, ListPresenter& presenter,
+                                             const Controls& controls, const State& state,
+                                             WindowServices services, QObject* parent)
+    : QObject(parent),
+      list_(list),
+      presenter_(presenter),
+      controls_(controls),
+      state_(state),
+      services_(std::move(services)) {}
+
+void ListCommandController::moveUp() {
+    if (list_.moveUp()) {
+        presenter_.show();
+    }
+}
+
+void ListCommandController::moveDown() {
+    if (list_.moveDown()) {
+        presenter_.show();
+    }
+}
+
+void ListCommandController::setPosition() {
+    if (!list_.selectedIndex()) {
+        return;
+    }
+    const QString typed = services_.dialogs.inputBox(
+        services_.window, QStringLiteral("更换当前选择的曲目序号"),
+        QStringLiteral("请输入你要设定的新曲目序号："), qText(setPositionDefault(list_)));
+    NumberFormat format;
+    const QString separator = QLocale::system().decimalPoint();
+    if (separator.size() == 1) {
+        format.decimalSeparator = separator.at(0).unicode();
+    }
+    const SetPositionResult result = cuiyu::setPosition(list_, uText(typed), format);
+    switch (result.outcome) {
+        case SetPositionOutcome::Moved:
+            presenter_.show();
+            break;
+        case SetPositionOutcome::NotAnInteger:
+            services_.dialogs.applicationError(services_.window, qText(result.message));
+            break;
+        case SetPositionOutcome::NoSelection:
+        case SetPositionOutcome::NotANumber:
+        case SetPositionOutcome::OutOfRange:
+            break;
+    }
+}
+
+void ListCommandController::arrangeByKeywords() {
+    const std::unique_ptr<TrackTagReader> reader = services_.tagReader();
+    KeywordArrangementJob job(*reader);
+    job.setKeywordText(uText(controls_.keywordText->text()));
+    job.setDeviceRoot(state_.deviceRoot);
+    const bool arranged = job.start(list_);
+    state_.keywords = job.keywords();
+    if (!arranged) {
+        services_.dialogs.error(services_.window, qText(job.errorText()));
+        return;
+    }
+    presenter_.show();
+}
+
+void ListCommandController::deleteSelected() {
+    if (!list_.selectedIndex()) {
+        return;
+    }
+    if (!services_.dialogs.confirm(services_.window, qDisplay(deleteConfirmationText(list_)))) {
+        return;
+    }
+    const DeleteResult result =
+        cuiyu::deleteSelected(list_, state_.deviceRoot, services_.fileSystem);
+    switch (result.outcome) {
+        case DeleteOutcome::Deleted:
+            presenter_.show();
+            break;
+        case DeleteOutcome::Failed:
+            services_.dialogs.error(services_.window, qDisplay(result.message));
+            break;
+        case DeleteOutcome::NoSelection:
+            break;
+    }
+}
+
+void ListCommandController::rename() {
+    if (!list_.selectedIndex()) {
+        return;
+    }
+    const QString answer = services_.dialogs.inputBox(
+        services_.window, QStringLiteral("修改当前选择的文件名"),
+        QStringLiteral("请输入你要设定的新文件名："), qText(renameDefault(list_)));
+    renameTo(answer);
+}
+
+void ListCommandController::renameInPlace(int row, const QString& text) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.size() || !controls_.view->isEnabled()) {
+        return;
+    }
+    const std::u16string old = list_.row(static_cast<std::size_t>(row)).caption;
+    if (text == qDisplay(old)) {
+        return;
+    }
+    // The editor shows the whole name; the rename command keeps the extension, so a typed name
+    // that ends with it is taken without it.
+    const QString extension = qText(captionExtension(old));
+    QString answer = text;
+    if (answer.endsWith(extension, Qt::CaseInsensitive)) {
+        answer.chop(extension.size());
+    }
+    list_.select(static_cast<std::size_t>(row));
+    renameTo(answer);
+    // Whatever happened, the caption shows the name the file has.
+    presenter_.show();
+}
+
+void ListCommandController::renameTo(const QString& answer) {
+    const RenameResult result =
+        renameSelected(list_, state_.deviceRoot, uText(answer), services_.fileSystem);
+    switch (result.outcome) {
+        case RenameOutcome::Renamed:
+            presenter_.show();
+            break;
+        case RenameOutcome::Refused:
+        case RenameOutcome::MoveFailed:
+            services_.dialogs.error(services_.window, qDisplay(result.message));
+            break;
+        case RenameOutcome::NoSelection:
+        case RenameOutcome::TooShort:
+            break;
+    }
+}
+
+void ListCommandController::exportOrderList() {
+    OrderListExportJob job(services_.fileSystem);
+    job.setDeviceRoot(state_.deviceRoot);
+    if (!job.start(list_)) {
+        services_.dialogs.applicationError(services_.window, qDisplay(job.errorText()));
+        return;
+    }
+    services_.shell.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
+}
+
+void ListCommandController::applyOrderList() {
+    if (list_.empty() || services_.busy()) {
+        return;
+    }
+    const std::u16string& deviceRoot = state_.deviceRoot;
+    const QString file =
+        services_.dialogs.chooseFile(services_.window, QStringLiteral("选择顺序表"),
+                                     deviceRoot.empty() ? QDir::homePath() : qText(deviceRoot),
+                                     QStringLiteral("顺序表 (*.txt);;所有文件 (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    OrderListImportJob job(services_.fileSystem);
+    job.setPath(uText(file));
+    if (!job.start(list_)) {
+        services_.dialogs.error(services_.window, qText(job.errorText()));
+        return;
+    }
+    presenter_.show();
+    if (!job.result().complete()) {
+        services_.dialogs.information(services_.window, qText(job.result().message));
+    }
+}
+
+void ListCommandController::sortByColumn(int column) {
+    if (!controls_.view->isEnabled()) {
+        return;
+    }
+    const bool ascending = state_.nextSortAscending;
+    list_.sortByColumn(column, ascending);
+    // One direction flag for every column: the next click, on any header, sorts the other way.
+    state_.nextSortAscending = !ascending;
+    presenter_.showSorted(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ListCommandController::dropSelectedOnto(int targetRow) {
+    const auto dragged = list_.selectedIndex();
+    if (!dragged || targetRow < 0) {
+        return;
+    }
+    if (list_.moveSelectedToPosition(static_cast<std::int64_t>(targetRow) + 1)) {
+        // Unlike a typed position, a dragged row stays selected, ready for the next drag.
+        list_.select(static_cast<std::size_t>(targetRow));
+        presenter_.show();
+    }
+}
+
+void ListCommandController::openSelected() {
+    const OpenResult target = openTarget(list_, state_.deviceRoot);
+    switch (target.outcome) {
+        case OpenOutcome::Open:
+            services_.shell.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
+            break;
+        case OpenOutcome::NotAudio:
+            services_.dialogs.error(services_.window, qDisplay(target.message));
+            break;
+        case OpenOutcome::NoSelection:
+            break;
+    }
+}
+
+QMenu* ListCommandController::makeMenu() {
+    auto* menu = new QMenu(services_.window);
+    menu->setObjectName(QStringLiteral("ListMenu"));
+    const auto add = [menu](QPushButton* button, const QKeySequence& key) {
+        QAction* action = menu->addAction(button->text(), button, &QPushButton::click);
+        action->setShortcut(key);  // shown beside the entry; the window's own keys act
+        action->setShortcutVisibleInContextMenu(true);
+        action->setEnabled(button->isEnabled());
+        return action;
+    };
+    add(controls_.moveUp, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    add(controls_.moveDown, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    add(controls_.rename, QKeySequence(Qt::Key_F2));
+    add(controls_.setPosition, {});
+    add(controls_.remove, QKeySequence(Qt::Key_Delete));
+    const bool listEnabled = controls_.view->isEnabled();
+    QAction* open =
+        menu->addAction(QStringLiteral("打开"), this, &ListCommandController::openSelected);
+    open->setShortcut(QKeySequence(Qt::Key_Return));
+    open->setShortcutVisibleInContextMenu(true);
+    open->setEnabled(listEnabled && list_.selectedIndex().has_value());
+    menu->addSeparator();
+    QAction* apply = menu->addAction(QStringLiteral("按顺序表排列…"), this,
+                                     &ListCommandController::applyOrderList);
+    apply->setObjectName(QStringLiteral("applyOrderList"));
+    apply->setEnabled(listEnabled && !list_.empty());
+    return menu;
+}
+
+}  // namespace cuiyu

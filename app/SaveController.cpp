@@ -1,0 +1,99 @@
+#include "app/SaveController.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "app/CardReader.h"
+#include "app/CommandHold.h"
+#include "app/ProgressPanel.h"
+#include "app/QtText.h"
+#include "app/SaveRunner.h"
+#include "orderwriter/OrderNotKept.h"
+#include "orderwriter/SaveJob.h"
+
+namespace cuiyu {
+
+SaveController::SaveController(const TrackList& list, const std::u16string& deviceRoot,
+                               const Controls& controls, CardReader& reader, CommandHold& commands,
+                               ProgressPanel& progress, WindowServices services, QObject* parent)
+    : QObject(parent),
+      list_(list),
+      deviceRoot_(deviceRoot),
+      controls_(controls),
+      reader_(reader),
+      commands_(commands),
+      progress_(progress),
+      services_(std::move(services)),
+      runner_(new SaveRunner(services_.fileSystem, this)) {
+    connect(runner_, &SaveRunner::progressed, this,
+            [this](int done, int total) { progress_.saveProgressed(done, total); });
+    connect(runner_, &SaveRunner::finished, this, &SaveController::completed);
+}
+
+void SaveController::save() {
+    if (saving()) {
+        return;
+    }
+    if (list_.empty()) {
+        services_.dialogs.error(services_.window,
+                                QStringLiteral("曲目列表是空的，没有可保存的曲目。"));
+        return;
+    }
+    if (!services_.dialogs.confirm(services_.window, qText(kSaveConfirmationText))) {
+        return;
+    }
+    commands_.hold();
+    progress_.startSave(static_cast<int>(2 * list_.size()));
+    runner_->start(deviceRoot_, list_.rows(), controls_.clearTags->isChecked());
+    emit activityChanged();
+}
+
+bool SaveController::saving() const {
+    return runner_->running();
+}
+
+void SaveController::waitForSave() {
+    runner_->finish();
+}
+
+void SaveController::finishBeforeClose() {
+    if (saving()) {
+        services_.dialogs.information(services_.window,
+                                      QStringLiteral("正在保存曲目顺序，保存完成后程序才会关闭。"));
+        runner_->wait();  // the completion step is not run for a closing window
+    }
+}
+
+void SaveController::completed() {
+    if (windowClosed_) {
+        return;
+    }
+    Dialogs& dialogs = services_.dialogs;
+    QWidget* window = services_.window;
+    const SaveReport& report = runner_->report();
+    if (report.outcome == SaveOutcome::Verified && report.unstamped.empty()) {
+        dialogs.information(window, qText(report.message));
+    } else if (report.outcome == SaveOutcome::Failed) {
+        dialogs.error(window,
+                      qText(report.message) +
+                          QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+    } else if (report.outcome == SaveOutcome::OrderNotKept) {
+        FileSystem& fs = services_.fileSystem;
+        const OrderNotKeptNotice notice =
+            orderNotKeptNotice(report, fs.volumeFormat(deviceRoot_), fs);
+        if (notice.warning) {
+            dialogs.warning(window, qText(notice.message));
+        } else {
+            dialogs.error(window, qText(notice.message));
+        }
+    } else {
+        dialogs.error(window, qText(report.message));
+    }
+    progress_.endSave();
+    commands_.release();
+    controls_.arrangeByKeywords->setEnabled(true);
+    emit activityChanged();
+    reader_.read(deviceRoot_);
+}
+
+}  // namespace cuiyu
