@@ -96,10 +96,19 @@ std::unique_ptr<RecoveryJob> CardReader::offerRecovery(const std::u16string& dev
         dialogs.error(window, qText(refusalText({RefusalKind::AnotherJobRunning}, fs)));
         return nullptr;
     }
+    if (finding.temporaryNotAFolder) {
+        // A link or mount point in the temporary folder's place: nothing is read through it.
+        dialogs.error(window, qText(refusalText(
+                                  {RefusalKind::TemporaryNameTaken, {kTemporaryFolderName}}, fs)));
+        return nullptr;
+    }
     if (finding.journalDamaged) {
         // The log cannot say whose the waiting files are: nothing moves without a second yes.
-        dialogs.error(window,
-                      qText(refusalText({RefusalKind::JournalDamaged, finding.waitingFiles}, fs)));
+        dialogs.error(window, qText(refusalText(
+                                  finding.disagreeing.empty()
+                                      ? Refusal{RefusalKind::JournalDamaged, finding.waitingFiles}
+                                      : Refusal{RefusalKind::JournalDisagrees, finding.disagreeing},
+                                  fs)));
         if (!dialogs.confirm(
                 window,
                 QStringLiteral("是否把临时文件夹中等待的%1个文件以临时文件名（如%2）移回根目录？"

@@ -8,6 +8,7 @@
 #include "app/ProgressPanel.h"
 #include "app/QtText.h"
 #include "app/SaveRunner.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
 #include "orderwriter/SaveJob.h"
 
@@ -36,7 +37,7 @@ void SaveController::save() {
     }
     if (list_.empty()) {
         services_.dialogs.error(services_.window,
-                                QStringLiteral("曲目列表是空的，没有可保存的曲目。"));
+                                qText(refusalText({RefusalKind::EmptyList}, services_.fileSystem)));
         return;
     }
     if (!services_.dialogs.confirm(services_.window, qText(kSaveConfirmationText))) {

@@ -156,7 +156,7 @@ int saveCommand(const SaveOptions& options, Console& console) {
     const SaveReport& report = job.report();
     switch (outcome) {
         case SaveOutcome::Verified:
-            if (!report.missing.empty() || !report.unstamped.empty()) {
+            if (!report.missing.empty() || !report.unstamped.empty() || report.cleanupFailed) {
                 printError("save", report.message, console);
             }
             printTracks(*root, false, console.out);

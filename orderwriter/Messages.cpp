@@ -207,6 +207,10 @@ std::u16string saveNotes(const SaveReport& report, const FileSystem& fs) {
     if (!report.missing.empty()) {
         addSection(text, u"以下曲目在内存卡上没有找到，已跳过：" + nameList(report.missing));
     }
+    if (report.cleanupFailed) {
+        addSection(text, u"曲目已经放好，但之后" + failedStepText(*report.cleanupFailed, fs) +
+                             u"下次保存或恢复这张卡时会再清理。");
+    }
     if (!report.unstamped.empty()) {
         std::u16string section = unstampedText(report.unstamped, fs);
         if (report.outcome == SaveOutcome::Verified) {

@@ -351,19 +351,26 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
 }
 
 // Invariants 10, 11 and 13: journal first, then the folder; the last push is looked at too.
+// The save is finished when its journal is gone: what fails after that is a note, and the next
+// job clears what is left.
 bool SaveJob::clear(CardLock& lock) {
-    const SaveOutcome placed = report_.outcome;
+    const bool verified = report_.outcome == SaveOutcome::Verified;
     if (const JournalStep cleared = clearJournal(fs_, temporary_); !cleared) {
-        return fail(JobStep::ClearJournal, cleared.error);
+        if (journalPresent(fs_, temporary_)) {
+            return fail(JobStep::ClearJournal, cleared.error);
+        }
+        report_.cleanupFailed = FailedStep{JobStep::ClearJournal, cleared.error, std::nullopt};
+        lock.unmark();
+        return verified;
     }
     lock.unmark();
     if (!fs_.removeFolder(temporary_)) {
-        return fail(JobStep::RemoveTemporaryFolder, fs_.lastError());
+        report_.cleanupFailed =
+            FailedStep{JobStep::RemoveTemporaryFolder, fs_.lastError(), std::nullopt};
+    } else if (!fs_.flushFolder(deviceRoot_)) {
+        report_.cleanupFailed = FailedStep{JobStep::FlushRoot, fs_.lastError(), std::nullopt};
     }
-    if (!fs_.flushFolder(deviceRoot_)) {
-        return fail(JobStep::FlushRoot, fs_.lastError());
-    }
-    return placed == SaveOutcome::Verified;
+    return verified;
 }
 
 bool SaveJob::refuse(Refusal refusal) {

@@ -55,9 +55,12 @@ struct SaveReport {
     // Audio files the list does not hold that stand between the tracks (added meanwhile).
     std::vector<std::u16string> unlisted;
     std::vector<UnstampedTrack> unstamped;  // tracks whose tags were not rewritten
-    int repairMoves = 0;                    // extra moves the order repair made
-    int placeholders = 0;                   // placeholder files the repair made (all removed)
-    std::u16string message;                 // Chinese, for the user's box (Messages.h)
+    // A clean-up step after the journal was gone that failed: the order stands, and the next
+    // save or recovery of the card clears what was left.
+    std::optional<FailedStep> cleanupFailed;
+    int repairMoves = 0;     // extra moves the order repair made
+    int placeholders = 0;    // placeholder files the repair made (all removed)
+    std::u16string message;  // Chinese, for the user's box (Messages.h)
 };
 
 class SaveJob {

@@ -517,6 +517,24 @@ TEST(SavePropertyCards, CaseClashBeyondAscii) {
     EXPECT_TRUE(findings.empty()) << findings.text();
 }
 
+// A clean-up call after the journal was deleted (here the temporary folder's removal) fails: the
+// save said "failed" with no journal left to recover by. The order stands: it is a note.
+TEST(SavePropertyCards, ACleanUpFailingAfterTheJournalWentIsANote) {
+    const Findings findings = runCard(CardSpec{Placement::AppendOnly,
+                                               false,
+                                               512,
+                                               0,
+                                               {
+                                                   {SpecEntry::Kind::Listed, u"o-NÉ1鸪Ä.mp3"},
+                                                   {SpecEntry::Kind::Listed, u"A.MP3"},
+                                                   {SpecEntry::Kind::Listed, u"A.WAV"},
+                                                   {SpecEntry::Kind::Listed, u"o-Né1鸪ä.mp3"},
+                                               },
+                                               {1, 2, 3, 0}},
+                                      SaveStop{false, 25, EROFS, false});
+    EXPECT_TRUE(findings.empty()) << findings.text();
+}
+
 // First fit puts "1A.MP3" back after "A.WMA", which a player then plays first; the listing gives
 // the newest entry first, so the save sees no file before its one track and says "verified".
 // (Also the recovery's undo after a stop: card NewestFirstListing, one track, an unlisted file.)
