@@ -150,11 +150,29 @@ class FileSystem {
 
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;
+    // Sets what lastError() tells: 0 before a step whose failure may tell no code of its own, or
+    // a step's own code put back after the clean-up calls that followed it (KeepLastError).
+    virtual void setLastError(int code) = 0;
     // What a code of lastError() means; the core decides by this, never by the code's number.
     virtual ErrorKind errorKind(int code) const = 0;
     // The words for an error code in the user's error boxes: a Chinese reason for the common ones,
     // the system's text for the rest, and the code (see ErrorText.h).
     virtual std::u16string errorText(int code) const = 0;
+};
+
+// The clean-up after a failed step (a temporary file deleted, bytes put back) may fail as well;
+// its caller is to read the step's own code from lastError(), not the clean-up's, so the code
+// there when the object is made is put back when it goes.
+class KeepLastError {
+  public:
+    explicit KeepLastError(FileSystem& fs) : fs_(fs), code_(fs.lastError()) {}
+    ~KeepLastError() { fs_.setLastError(code_); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+  private:
+    FileSystem& fs_;
+    const int code_;
 };
 
 // The names findFiles gives from a folder's entries: ordinary files that are neither hidden nor

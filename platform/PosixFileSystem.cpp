@@ -647,6 +647,7 @@ class PosixFileSystem final : public FileSystem {
     }
 
     int lastError() const override { return t_lastError; }
+    void setLastError(int code) override { t_lastError = code; }
 
     ErrorKind errorKind(int code) const override { return errorKindOf(code, ErrorCodeKind::Posix); }
 

@@ -466,6 +466,7 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     int lastError() const override { return t_lastError; }
+    void setLastError(int code) override { t_lastError = code; }
 
     ErrorKind errorKind(int code) const override {
         return errorKindOf(code, ErrorCodeKind::Windows);

@@ -70,6 +70,7 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<std::size_t> longestNameBytes(const std::u16string& folder) override;
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
+    void setLastError(int code) override { lastError_ = code; }
     std::u16string errorText(int code) const override { return inner_.errorText(code); }
     ErrorKind errorKind(int code) const override { return inner_.errorKind(code); }
 
