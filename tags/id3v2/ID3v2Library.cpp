@@ -326,6 +326,7 @@ int removeChunk(const std::u16string& fileName, FileSystem& fs, Container kind) 
         return ID3V2LIBRARY_SUCCESS;
     }
 
+    const KeepLastError failedStep(fs);  // the cut's own code, not the put-back's
     bool restored = applyPatches(*file, patches, true);
     if (temp) {
         restored = restored && temp->seek(0, SeekOrigin::Begin) &&

@@ -72,6 +72,26 @@ std::string apeFooter(std::uint32_t version, std::uint32_t size, std::uint32_t f
            std::string(8, '\0');
 }
 
+TEST(TagStamping, AnApev2TagWithoutTheHeaderItsFlagsAnnounceIsCutAndTheTrackStamped) {
+    const std::string audio = "\xff\xfb\x90\x44" + std::string(400, 'm');
+    const std::string items = std::string(8, '\0') + "Title" + '\0' + "song";
+    const auto size = static_cast<std::uint32_t>(items.size() + 32);
+    test::TempDir dir;
+    const auto path = dir.file("CY000001.TRK");
+    test::writeBytes(path, audio + items + apeFooter(2000, size, 0x80000000));
+    // What an earlier failure left in the file system's last error.
+    nativeFileSystem().openFile(fromUtf8(dir.file("gone.mp3").string()), OpenMode::Read);
+    TagStamper stamper;
+    const StampResult result =
+        stamper.stamp(fromUtf8(path.string()), {u"1画眉.mp3", u"", u""}, u"画眉");
+    EXPECT_EQ(result.outcome, StampOutcome::Stamped)
+        << static_cast<int>(result.step) << " " << result.error;
+    const std::string bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), audio.size() + 128);
+    EXPECT_EQ(bytes.substr(0, audio.size()), audio);
+    EXPECT_EQ(field(bytes.substr(audio.size()), 3, 30), u"画眉");
+}
+
 // A step that fails on what it reads, not on a call the system refused, has no system code to
 // tell: not the code an earlier failure left behind ("文件不存在（错误 2）").
 TEST(TagStamping, AStepThatFailsWithoutASystemErrorTellsNoCode) {
