@@ -652,7 +652,7 @@ class PosixFileSystem final : public FileSystem {
     ErrorKind errorKind(int code) const override { return errorKindOf(code, ErrorCodeKind::Posix); }
 
     std::u16string errorText(int code) const override {
-        return errorMessage(code, ErrorCodeKind::Posix, fromUtf8(std::strerror(code)));
+        return errorMessage(code, ErrorCodeKind::Posix);
     }
 };
 

@@ -64,7 +64,7 @@ class WindowsCodesFileSystem final : public ForwardingFileSystem {
         return errorKindOf(code, ErrorCodeKind::Windows);
     }
     std::u16string errorText(int code) const override {
-        return errorMessage(code, ErrorCodeKind::Windows, u"Win32");
+        return errorMessage(code, ErrorCodeKind::Windows);
     }
 };
 
