@@ -18,18 +18,15 @@ namespace cuiyu::cli {
 
 namespace {
 
-// The whole file, or nullopt with the reason told.
+// The whole file (or pipe: "<(…)", /dev/stdin), or nullopt with the reason told.
 std::optional<std::string> readOrderFile(const std::string& path, Console& console) {
     FileSystem& fs = nativeFileSystem();
-    const auto stream = fs.openFile(fromUtf8(path), OpenMode::Read);
-    const std::int64_t size = stream ? stream->size() : -1;
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
-    if (!stream || size < 0 || !stream->readExact(bytes.data(), bytes.size())) {
+    auto bytes = fs.readWhole(fromUtf8(path));
+    if (!bytes) {
         printError(
             "save",
             u"无法读取顺序文件 " + fromUtf8(path) + u"（" + fs.errorText(fs.lastError()) + u"）",
             console);
-        return std::nullopt;
     }
     return bytes;
 }

@@ -127,6 +127,11 @@ class FileSystem {
     // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
     // a read-only file, as deleteFile does.
     virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
+    // The whole of a file, read once from its start to its end without asking its size: an
+    // ordinary file, or a pipe or device (what a shell's "<(…)" or /dev/stdin names). nullopt when
+    // it cannot be opened or read (a folder cannot); lastError() tells why. Where the platform
+    // opens no pipe: what openFile opens.
+    virtual std::optional<std::string> readWhole(const std::u16string& path);
     // `folder` ends with the path separator, as a device root does, or is empty for the current
     // working folder. nullptr when the folder cannot be opened. Where the platform opens no file
     // by a folder's handle: each open goes through openFile with the joined path.
