@@ -135,7 +135,11 @@ int saveCommand(const SaveOptions& options, Console& console) {
     if (!noUnfinishedSave("save", *root, options.root, console)) {
         return kExitFailure;
     }
-    TrackList list = listTracks(*root);
+    std::optional<TrackList> listed = listTracks("save", *root, console);
+    if (!listed) {
+        return kExitFailure;
+    }
+    TrackList& list = *listed;
     if (const int code = arrange(options, *root, list, console); code != kExitOk) {
         return code;
     }
@@ -162,10 +166,10 @@ int saveCommand(const SaveOptions& options, Console& console) {
             if (!report.missing.empty() || !report.unstamped.empty()) {
                 printError("save", report.message, console);
             }
-            printTracks(*root, false, console.out);
+            printTracks("save", *root, false, console);
             return report.unstamped.empty() ? kExitOk : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
-            printTracks(*root, false, console.out);
+            printTracks("save", *root, false, console);
             printError("save", report.message, console);
             return kExitOrderNotKept;
         case SaveOutcome::Failed:

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -372,6 +373,67 @@ TEST_F(SaveRecoverTest, AnOrderFileThatIsAPipeIsReadAsItComes) {
         EXPECT_EQ(outcome.code, kExitFailure);
         EXPECT_NE(outcome.err.find("无法读取顺序文件"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("这是一个文件夹，不是文件"), std::string::npos) << outcome.err;
+    }
+}
+#endif
+
+#ifndef _WIN32
+// While it lives, the process can open no more files: its limit is its lowest free descriptor.
+class NoFreeDescriptors {
+  public:
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = ::dup(2);
+        ::close(lowest);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+// A card whose folder cannot be listed (here: no file may be opened any more, as with a low
+// "ulimit -n") is said to be unreadable, with the reason; it is no empty card, and no order file
+// is wrong for it.
+TEST_F(SaveRecoverTest, ACardThatCannotBeListedIsSaidToBeUnreadable) {
+    const fs::path order = elsewhere.file("order.txt");
+    test::writeBytes(order, "c.wma\nb.mp3\na.wav\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"save", "ROOT", "--order", order.string(), "--yes"},
+        {"save", "ROOT", "--sort", "file", "--dry-run"},
+        {"list", "ROOT"},
+        {"export", "ROOT"},
+    };
+    const auto on = [](std::vector<std::string> arguments, const fs::path& card) {
+        arguments[1] = card.string();
+        return arguments;
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments.back());
+        // First on a card of its own with files to spare: the sanitizers' checks open files the
+        // first time they meet a type, and would fail for themselves.
+        test::TempDir spare;
+        fillCard(spare.path());
+        runCli(on(arguments, spare.path()));
+        test::TempDir caseCard;
+        fillCard(caseCard.path());
+        const auto before = snapshot(caseCard.path());
+        Outcome outcome;
+        {
+            NoFreeDescriptors none;
+            outcome = runCli(on(arguments, caseCard.path()));
+        }
+        EXPECT_EQ(outcome.code, kExitFailure);
+        EXPECT_NE(outcome.err.find("无法读取内存卡：打开的文件太多"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.err.find("顺序文件与曲目列表不符"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+        EXPECT_EQ(snapshot(caseCard.path()), before);
     }
 }
 #endif
