@@ -111,6 +111,26 @@ TEST(TagStamping, AStepThatFailsWithoutASystemErrorTellsNoCode) {
     EXPECT_EQ(readBytes(path), before);
 }
 
+// The ID3v2 unit passes a system code on as its result; EPERM (1) and ENOENT (2) must not read
+// as its own "no tag" and "empty tag", which would let the old tag stay unnoticed.
+TEST(TagStamping, AnId3v2RewriteThatCannotTakeTheFilesPlaceIsAFailedStep) {
+    for (const int code : {EPERM, ENOENT, EIO}) {
+        SCOPED_TRACE(code);
+        test::TempDir dir;
+        const auto path = dir.copyFixture("id3v2/ffmpeg-id3v23.mp3", "CY000001.TRK");
+        FaultPlanFileSystem files;
+        files.plan.refuseReplace = code;
+        TagStamper stamper(files);
+        const StampResult result =
+            stamper.stamp(fromUtf8(path.string()), {u"1画眉.mp3", u"", u""}, u"画眉");
+        EXPECT_EQ(result.outcome, StampOutcome::Failed);
+        EXPECT_EQ(result.step, StampStep::RemoveId3v2);
+        EXPECT_EQ(result.error, code);
+        EXPECT_EQ(readBytes(path).substr(0, 3), "ID3");
+        EXPECT_EQ(test::namesIn(dir.path()), std::set<std::string>{"CY000001.TRK"});
+    }
+}
+
 TEST(TagStamping, PassesOverStampedWavAndMissingTracks) {
     test::MemoryFileSystem fs;
     fs.addFile(u"/card/cytempfile/CY000001.TRK", "stamped before");
