@@ -61,10 +61,32 @@ bool noUnfinishedSave(std::string_view command, const std::u16string& root,
     return false;
 }
 
-TrackList listTracks(const std::u16string& root) {
+namespace {
+
+// After a listing: true, the reason told, when it found no entry because the folder could not be
+// read at all (too many open files, the card gone), not because it holds none.
+bool listingFailed(const ListingResult& listed, std::string_view command, Console& console) {
+    if (listed.searchFoundEntries) {
+        return false;
+    }
+    FileSystem& fs = nativeFileSystem();
+    const int code = fs.lastError();
+    if (fs.errorKind(code) == ErrorKind::NotFound) {
+        return false;
+    }
+    printError(command, refusalText({RefusalKind::CardUnreadable, {}, code}, fs), console);
+    return true;
+}
+
+}  // namespace
+
+std::optional<TrackList> listTracks(std::string_view command, const std::u16string& root,
+                                    Console& console) {
     TrackList list;
     OwnTagReader tags;
-    filelists(root, list, tags);
+    if (listingFailed(filelists(root, list, tags), command, console)) {
+        return std::nullopt;
+    }
     return list;
 }
 
@@ -139,11 +161,15 @@ class ListingPrinter final : public ListingSink {
 
 }  // namespace
 
-void printTracks(const std::u16string& root, bool json, std::ostream& out) {
-    ListingPrinter printer(json, out);
+bool printTracks(std::string_view command, const std::u16string& root, bool json,
+                 Console& console) {
+    ListingPrinter printer(json, console.out);
     OwnTagReader tags;
-    filelists(root, printer, tags);
+    if (listingFailed(filelists(root, printer, tags), command, console)) {
+        return false;  // no row came, and the printer has written nothing yet
+    }
     printer.finish();
+    return true;
 }
 
 void printError(std::string_view command, std::u16string_view message, Console& console) {

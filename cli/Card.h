@@ -20,7 +20,10 @@ std::optional<std::u16string> deviceRoot(std::string_view command, const std::st
 bool noUnfinishedSave(std::string_view command, const std::u16string& root,
                       const std::string& folder, Console& console);
 
-TrackList listTracks(const std::u16string& root);
+// The root's fresh listing; nullopt, the reason on the error stream, when its folder cannot be
+// read (a folder without tracks gives an empty list).
+std::optional<TrackList> listTracks(std::string_view command, const std::u16string& root,
+                                    Console& console);
 
 // A TAB-separated field: TABs and line breaks become blanks, so it stays on its line and in its
 // column.
@@ -30,8 +33,9 @@ void appendTsvField(std::string& out, std::u16string_view text);
 
 // The root's fresh listing, each row printed as soon as it is read: one line per row, position
 // (from 1), file name, title, artist, TAB-separated; or one JSON array of objects with the keys
-// file, title and artist.
-void printTracks(const std::u16string& root, bool json, std::ostream& out);
+// file, title and artist. False, the reason on the error stream and nothing printed, when the
+// folder cannot be read.
+bool printTracks(std::string_view command, const std::u16string& root, bool json, Console& console);
 
 // "cuiyu-order COMMAND: " before a message of the core.
 void printError(std::string_view command, std::u16string_view message, Console& console);

@@ -69,9 +69,11 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
     const char* group = "排列方式（至多一种） / Order (one at most)";
     CLI::Option* order =
         command
-            ->add_option("--order", save.orderFile,
-                         "按文件中的顺序：UTF-8 文本，每行一个文件名，每首曲目恰好一次\n"
-                         "the order of a UTF-8 file, one file name a line, each track once")
+            ->add_option(
+                "--order", save.orderFile,
+                "按文件中的顺序：UTF-8 文本，每行一个文件名，每首曲目恰好一次\n"
+                "the order of a UTF-8 file or pipe (such as <(...) or /dev/stdin), one file name a "
+                "line, each track once")
             ->type_name("FILE")
             ->group(group);
     CLI::Option* keywords =

@@ -22,8 +22,7 @@ int listCommand(const std::string& folder, bool json, Console& console) {
     if (!root || !noUnfinishedSave("list", *root, folder, console)) {
         return kExitFailure;
     }
-    printTracks(*root, json, console.out);
-    return kExitOk;
+    return printTracks("list", *root, json, console) ? kExitOk : kExitFailure;
 }
 
 int exportCommand(const std::string& folder, Console& console) {
@@ -31,9 +30,13 @@ int exportCommand(const std::string& folder, Console& console) {
     if (!root || !noUnfinishedSave("export", *root, folder, console)) {
         return kExitFailure;
     }
+    const auto list = listTracks("export", *root, console);
+    if (!list) {
+        return kExitFailure;
+    }
     OrderListExportJob job;
     job.setDeviceRoot(*root);
-    if (!job.start(listTracks(*root))) {
+    if (!job.start(*list)) {
         printError("export", job.errorText(), console);
         return kExitFailure;
     }

@@ -18,18 +18,15 @@ namespace cuiyu::cli {
 
 namespace {
 
-// The whole file, or nullopt with the reason told.
+// The whole file (or pipe: "<(…)", /dev/stdin), or nullopt with the reason told.
 std::optional<std::string> readOrderFile(const std::string& path, Console& console) {
     FileSystem& fs = nativeFileSystem();
-    const auto stream = fs.openFile(fromUtf8(path), OpenMode::Read);
-    const std::int64_t size = stream ? stream->size() : -1;
-    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
-    if (!stream || size < 0 || !stream->readExact(bytes.data(), bytes.size())) {
+    auto bytes = fs.readWhole(fromUtf8(path));
+    if (!bytes) {
         printError(
             "save",
             u"无法读取顺序文件 " + fromUtf8(path) + u"（" + fs.errorText(fs.lastError()) + u"）",
             console);
-        return std::nullopt;
     }
     return bytes;
 }
@@ -132,7 +129,11 @@ int saveCommand(const SaveOptions& options, Console& console) {
     if (!noUnfinishedSave("save", *root, options.root, console)) {
         return kExitFailure;
     }
-    TrackList list = listTracks(*root);
+    std::optional<TrackList> listed = listTracks("save", *root, console);
+    if (!listed) {
+        return kExitFailure;
+    }
+    TrackList& list = *listed;
     if (const int code = arrange(options, *root, list, console); code != kExitOk) {
         return code;
     }
@@ -159,12 +160,12 @@ int saveCommand(const SaveOptions& options, Console& console) {
             if (!report.missing.empty() || !report.unstamped.empty() || report.cleanupFailed) {
                 printError("save", report.message, console);
             }
-            printTracks(*root, false, console.out);
+            printTracks("save", *root, false, console);
             // Rows whose file was gone were left out of the order: done, but not all of it.
             return report.unstamped.empty() && report.missing.empty() ? kExitOk
                                                                       : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
-            printTracks(*root, false, console.out);
+            printTracks("save", *root, false, console);
             printError("save", report.message, console);
             return kExitOrderNotKept;
         case SaveOutcome::Failed:

@@ -72,19 +72,26 @@ StampResult TagStamper::stamp(const std::u16string& path, const TrackRow& row,
     return mp3 ? stampMp3(path, newtitle) : stampWma(path, newtitle);
 }
 
+void TagStamper::startStep() {
+    fs_.setLastError(0);
+}
+
 StampResult TagStamper::stampMp3(const std::u16string& path, const std::u16string& newtitle) {
     const auto failed = [this](StampStep step) {
         return StampResult{StampOutcome::Failed, step, fs_.lastError()};
     };
     // "No tag" is no failure; the ID3v1 unit tells it by its general code, so that one is
     // judged by the save below, which puts the tag in place of an old one.
+    startStep();
     const int ape = RemoveAPEv2FromFile(path, fs_);
     if (ape != APEV2LIBRARY_SUCCESS && ape != APEV2LIBRARY_ERROR_NO_TAG_FOUND) {
         return failed(StampStep::RemoveApev2);
     }
+    startStep();
     if (ID3v1RemoveTag(path, fs_) == ID3V1LIBRARY_ERROR_OPENING_FILE) {
         return failed(StampStep::RemoveId3v1);
     }
+    startStep();
     const int id3v2 = ID3v2RemoveTag(path, fs_);
     if (id3v2 != ID3V2LIBRARY_SUCCESS && id3v2 != ID3V2LIBRARY_ERROR_EMPTY_TAG &&
         id3v2 != ID3V2LIBRARY_ERROR_NO_TAG_FOUND) {
@@ -99,6 +106,7 @@ StampResult TagStamper::stampMp3(const std::u16string& path, const std::u16strin
     tag.Comment = kStampComment;
     tag.Track = 0;
     tag.Genre = kStampGenre;
+    startStep();
     if (tag.SaveToFile(path, false, fs_) != ID3V1LIBRARY_SUCCESS) {
         return failed(StampStep::WriteId3v1);
     }
@@ -109,12 +117,14 @@ StampResult TagStamper::stampWma(const std::u16string& path, const std::u16strin
     // The file's own attributes first, so that a save keeps all but the three it sets.
     TWMATag& tag = *wma_;
     tag.Clear();
+    startStep();
     if (!beginsAsAsf(fs_, path) || tag.LoadFromFile(path) != WMATAGLIBRARY_SUCCESS) {
         return {StampOutcome::WmaUnreadable, StampStep::ReadWma, fs_.lastError()};
     }
     tag.SetTextFrameText(g_wszWMAuthor, kStampArtist);
     tag.SetTextFrameText(g_wszWMTitle, newtitle);
     tag.SetTextFrameText(g_wszWMAlbumTitle, kStampAlbum);
+    startStep();
     if (tag.SaveToFile(path) != WMATAGLIBRARY_SUCCESS) {
         return {StampOutcome::Failed, StampStep::WriteWma, fs_.lastError()};
     }

@@ -67,6 +67,9 @@ class TagStamper {
   private:
     StampResult stampMp3(const std::u16string& path, const std::u16string& newtitle);
     StampResult stampWma(const std::u16string& path, const std::u16string& newtitle);
+    // Forgets the code of any earlier failure, so that a step that fails without a code of its
+    // own (a damaged tag, a short file) is told with none rather than a stale one.
+    void startStep();
 
     FileSystem& fs_;
     std::u16string year_;

@@ -152,6 +152,11 @@ class FileSystem {
     // nullptr when the file cannot be opened; lastError() tells why. ReadWrite and Create refuse
     // a read-only file, as deleteFile does.
     virtual std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) = 0;
+    // The whole of a file, read once from its start to its end without asking its size: an
+    // ordinary file, or a pipe or device (what a shell's "<(…)" or /dev/stdin names). nullopt when
+    // it cannot be opened or read (a folder cannot); lastError() tells why. Where the platform
+    // opens no pipe: what openFile opens.
+    virtual std::optional<std::string> readWhole(const std::u16string& path);
     // `folder` ends with the path separator, as a device root does, or is empty for the current
     // working folder. nullptr when the folder cannot be opened. Where the platform opens no file
     // by a folder's handle: each open goes through openFile with the joined path.
@@ -182,11 +187,29 @@ class FileSystem {
 
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;
+    // Sets what lastError() tells: 0 before a step whose failure may tell no code of its own, or
+    // a step's own code put back after the clean-up calls that followed it (KeepLastError).
+    virtual void setLastError(int code) = 0;
     // What a code of lastError() means; the core decides by this, never by the code's number.
     virtual ErrorKind errorKind(int code) const = 0;
     // The words for an error code in the user's error boxes: a Chinese reason for the common ones,
     // the system's text for the rest, and the code (see ErrorText.h).
     virtual std::u16string errorText(int code) const = 0;
+};
+
+// The clean-up after a failed step (a temporary file deleted, bytes put back) may fail as well;
+// its caller is to read the step's own code from lastError(), not the clean-up's, so the code
+// there when the object is made is put back when it goes.
+class KeepLastError {
+  public:
+    explicit KeepLastError(FileSystem& fs) : fs_(fs), code_(fs.lastError()) {}
+    ~KeepLastError() { fs_.setLastError(code_); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+  private:
+    FileSystem& fs_;
+    const int code_;
 };
 
 // The names findFiles gives from a folder's entries: ordinary files that are neither hidden nor

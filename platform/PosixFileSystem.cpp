@@ -647,6 +647,34 @@ class PosixFileSystem final : public FileSystem {
         return std::make_unique<PosixFileStream>(fd, st.st_size);
     }
 
+    std::optional<std::string> readWhole(const std::u16string& path) override {
+        // Neither the size nor the kind is asked: a pipe has none, and a folder fails its read.
+        const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fail();
+            return std::nullopt;
+        }
+        std::string bytes;
+        char block[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                fail();
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0) {
+                break;
+            }
+            bytes.append(block, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return bytes;
+    }
+
     std::unique_ptr<OpenFolder> openFolder(const std::u16string& folder) override {
         const int fd = ::open(folder.empty() ? "." : nativePath(folder).c_str(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -691,11 +719,12 @@ class PosixFileSystem final : public FileSystem {
     }
 
     int lastError() const override { return t_lastError; }
+    void setLastError(int code) override { t_lastError = code; }
 
     ErrorKind errorKind(int code) const override { return errorKindOf(code, ErrorCodeKind::Posix); }
 
     std::u16string errorText(int code) const override {
-        return errorMessage(code, ErrorCodeKind::Posix, fromUtf8(std::strerror(code)));
+        return errorMessage(code, ErrorCodeKind::Posix);
     }
 };
 

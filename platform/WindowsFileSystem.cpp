@@ -506,26 +506,14 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     int lastError() const override { return t_lastError; }
+    void setLastError(int code) override { t_lastError = code; }
 
     ErrorKind errorKind(int code) const override {
         return errorKindOf(code, ErrorCodeKind::Windows);
     }
 
     std::u16string errorText(int code) const override {
-        wchar_t* text = nullptr;
-        const DWORD length = FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        std::u16string result;
-        if (length > 0 && text != nullptr) {
-            result.assign(reinterpret_cast<const char16_t*>(text), length);
-            while (!result.empty() && (result.back() == u'\n' || result.back() == u'\r')) {
-                result.pop_back();
-            }
-        }
-        LocalFree(text);
-        return errorMessage(code, ErrorCodeKind::Windows, result);
+        return errorMessage(code, ErrorCodeKind::Windows);
     }
 };
 

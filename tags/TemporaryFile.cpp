@@ -32,6 +32,7 @@ std::unique_ptr<FileStream> createTemporary(FileSystem& fs, const std::u16string
         if (auto stream = fs.openFile(name, OpenMode::CreateNew)) {
             return stream;
         }
+        const KeepLastError refusal(fs);  // the open's code, not the look's after it
         if (!fs.fileExists(name) && !fs.folderExists(name)) {
             break;  // not a name clash: the folder takes no new file
         }
@@ -41,6 +42,7 @@ std::unique_ptr<FileStream> createTemporary(FileSystem& fs, const std::u16string
 }
 
 bool discardTemporary(FileSystem& fs, const std::u16string& name) {
+    const KeepLastError failedStep(fs);
     if (fs.deleteFile(name)) {
         return true;
     }

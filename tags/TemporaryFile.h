@@ -16,12 +16,14 @@ namespace cuiyu::tags {
 std::u16string temporaryName(const std::u16string& fileName, int attempt);
 
 // Creates the temporary file beside fileName with OpenMode::CreateNew; its name goes to `name`.
-// Null when the folder takes no new file (or every name tried exists).
+// Null when the folder takes no new file (or every name tried exists); fs.lastError() then
+// tells the last open's code.
 std::unique_ptr<FileStream> createTemporary(FileSystem& fs, const std::u16string& fileName,
                                             std::u16string& name);
 
 // Deletes a temporary file of ours. One that took the original's read-only attribute is
-// refused deletion; the attributes of a fresh file release it.
+// refused deletion; the attributes of a fresh file release it. A clean-up: fs.lastError() still
+// tells what it told before, the code of the step that failed.
 bool discardTemporary(FileSystem& fs, const std::u16string& name);
 
 enum class Attributes {

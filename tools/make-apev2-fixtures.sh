@@ -43,7 +43,7 @@ apev2 "$out/mutagen-apev2.mp3"
 ls -l "$out"
 
 # Seeds of the fuzz target: tiny hand-made tags with and without header, APEv1, in front of an
-# ID3v1 block.
+# ID3v1 block, and a header announced but missing.
 mkdir -p "$out/corpus"
 "$py" - "$out/corpus" <<'PY'
 import struct, sys, os
@@ -61,6 +61,8 @@ seeds = {
     'header-footer.mp3': audio + tag(item),
     'footer-only-v1.mp3': audio + tag(item, 0, 1000),
     'before-id3v1.mp3': audio + tag(item) + v1,
+    # The flags announce a header the tag does not have.
+    'header-flag-without-header.mp3': audio + item + block(2000, len(item) + 32, 0x80000000),
 }
 for name, blob in seeds.items():
     open(os.path.join(out, name), 'wb').write(blob)

@@ -79,16 +79,20 @@ int RemoveAPEv2FromFile(const std::u16string& FileName, FileSystem& fs) {
     }
     // The size counts the footer itself; a smaller one would leave part of the footer behind,
     // and one reaching before the start of the file cannot be ours.
-    const std::int64_t extent = static_cast<std::int64_t>(footer.Size) +
-                                ((footer.Flags & kHasHeader) != 0 ? kFooterSize : 0);
-    if (footer.Size < kFooterSize || extent > end) {
+    const auto size = static_cast<std::int64_t>(footer.Size);
+    if (footer.Size < kFooterSize || size > end) {
         return APEV2LIBRARY_ERROR_CORRUPT;
     }
-    const std::int64_t start = end - extent;
-    // A header the flags announce must be there: a size that points elsewhere would cut audio.
-    if ((footer.Flags & kHasHeader) != 0 &&
-        (!file->seek(start, SeekOrigin::Begin) || !APEv2ValidTag(*file))) {
-        return APEV2LIBRARY_ERROR_CORRUPT;
+    std::int64_t start = end - size;
+    // The header goes with the tag where it is found. Some taggers set the flag without writing
+    // one: the tag is then what its size covers, and the bytes in front are audio.
+    if ((footer.Flags & kHasHeader) != 0 && start >= kFooterSize) {
+        if (!file->seek(start - kFooterSize, SeekOrigin::Begin)) {
+            return APEV2LIBRARY_ERROR;
+        }
+        if (APEv2ValidTag(*file)) {
+            start -= kFooterSize;
+        }
     }
 
     if (!hasID3v1) {
@@ -102,6 +106,7 @@ int RemoveAPEv2FromFile(const std::u16string& FileName, FileSystem& fs) {
     }
     if (!file->seek(start, SeekOrigin::Begin) || !file->write(id3v1.data(), id3v1.size()) ||
         !file->setSize(start + kID3v1Size)) {
+        const KeepLastError failedStep(fs);
         if (file->seek(start, SeekOrigin::Begin)) {
             file->write(covered.data(), covered.size());
         }

@@ -49,10 +49,12 @@ static_assert(sizeof(TAPEv2Header) == 24);
 
 // Removes the tag whose footer ends the file, or ends 128 bytes before the end in front of an
 // ID3v1 block; that block then follows the audio directly. APEV2LIBRARY_ERROR_NO_TAG_FOUND when
-// there is no footer at that one place. A tag that would reach before the start of the file,
-// is too short to hold its own footer, or lacks the header its flags announce, is
-// APEV2LIBRARY_ERROR_CORRUPT and stays. Any failure leaves the file as it was, unless putting
-// back the bytes the ID3v1 block was written over fails as well.
+// there is no footer at that one place. A header goes with the tag where the flags announce it
+// and it stands in front of the items; where it does not, the tag is what the footer's size
+// covers. A tag that would reach before the start of the file or is too short to hold its own
+// footer is APEV2LIBRARY_ERROR_CORRUPT and stays. Any failure leaves the file as it was, unless
+// putting back the bytes the ID3v1 block was written over fails as well; fs.lastError() then
+// tells the code of the step that failed, not the put-back's.
 int RemoveAPEv2FromFile(const std::u16string& FileName,
                         cuiyu::FileSystem& fs = cuiyu::nativeFileSystem());
 

@@ -16,6 +16,12 @@ using tags::discardTemporary;
 
 enum class Container { Riff, Rf64, Aiff };
 
+// A system code passed on as the result, unless it reads as one of the unit's own results (EPERM
+// is 1, "no tag"; ENOENT 2, "empty tag"): then `unitCode`. fs.lastError() tells it either way.
+int systemResult(int code, int unitCode) {
+    return code > ID3V2LIBRARY_ERROR_NEED_EXCLUSIVE_ACCESS ? code : unitCode;
+}
+
 constexpr TRIFFChunkID kDs64ID{'d', 's', '6', '4'};
 constexpr TRIFFChunkID kDataID{'d', 'a', 't', 'a'};
 constexpr std::array<char, 3> kFooterID{'3', 'D', 'I'};
@@ -326,6 +332,7 @@ int removeChunk(const std::u16string& fileName, FileSystem& fs, Container kind) 
         return ID3V2LIBRARY_SUCCESS;
     }
 
+    const KeepLastError failedStep(fs);  // the cut's own code, not the put-back's
     bool restored = applyPatches(*file, patches, true);
     if (temp) {
         restored = restored && temp->seek(0, SeekOrigin::Begin) &&
@@ -375,7 +382,7 @@ int removeLeadingTag(const std::u16string& fileName, FileSystem& fs,
     // The permission bits go over where the platform lets us; not worth a failure.
     int code = 0;
     if (!tags::putInPlace(fs, tempName, fileName, tags::Attributes::BestEffort, code)) {
-        return code != 0 ? code : ID3V2LIBRARY_ERROR;
+        return systemResult(code, ID3V2LIBRARY_ERROR);
     }
     return ID3V2LIBRARY_SUCCESS;
 }
@@ -396,8 +403,7 @@ int ID3v2RemoveTag(const std::u16string& FileName, FileSystem& fs) {
         file.reset();
         file = fs.openFile(FileName, OpenMode::ReadWrite);
         if (!file) {
-            const int error = fs.lastError();
-            return error != 0 ? error : ID3V2LIBRARY_ERROR_OPENING_FILE;
+            return systemResult(fs.lastError(), ID3V2LIBRARY_ERROR_OPENING_FILE);
         }
         if (!file->seek(3, SeekOrigin::Begin)) {
             return ID3V2LIBRARY_ERROR;

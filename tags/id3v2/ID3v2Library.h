@@ -21,7 +21,9 @@ namespace cuiyu::id3v2 {
 
 // Result codes of the unit. ID3v2RemoveTag also passes on the system's error code when the
 // rewritten file cannot take the original's place, or when the file may not be written at all
-// (read-only, a link, a file with other hard links: it is then never replaced by a copy).
+// (read-only, a link, a file with other hard links: it is then never replaced by a copy); a code
+// that would read as one of these (EPERM is 1) is told as ID3V2LIBRARY_ERROR or
+// ID3V2LIBRARY_ERROR_OPENING_FILE instead, the system's code then in lastError().
 inline constexpr int ID3V2LIBRARY_SUCCESS = 0;
 inline constexpr int ID3V2LIBRARY_ERROR_NO_TAG_FOUND = 1;
 inline constexpr int ID3V2LIBRARY_ERROR_EMPTY_TAG = 2;

@@ -186,7 +186,11 @@ int TWMATag::LoadTags(const std::u16string& FileName) {
         ppEditor.reset();
         return WMATAGLIBRARY_ERROR_COULDNOTCREATEMETADATAEDITOR;
     }
-    ppEditor->Open(name.c_str());
+    // A file the editor cannot open holds no attributes we know of: loading none would have a
+    // later save write the file without all the attributes it has.
+    if (ppEditor->Open(name.c_str()) < 0) {
+        return WMATAGLIBRARY_ERROR;
+    }
     if (ppEditor->QueryHeaderInfo3(&ppHeaderInfo3) < 0 || !ppHeaderInfo3) {
         return WMATAGLIBRARY_ERROR_COULDNOTQIFORIWMHEADERINFO3;
     }
@@ -310,7 +314,9 @@ int TWMATag::SaveToFile(const std::u16string& FileName) {
         if (ppEditor->QueryHeaderInfo3(&ppHeaderInfo3) < 0 || !ppHeaderInfo3) {
             return WMATAGLIBRARY_ERROR_COULDNOTQIFORIWMHEADERINFO3;
         }
-        ppEditor->Open(FileName.c_str());
+        if (ppEditor->Open(FileName.c_str()) < 0) {
+            return WMATAGLIBRARY_ERROR;
+        }
         std::uint16_t count = 0;
         ppHeaderInfo3->GetAttributeCountEx(WM_ALL_STREAMS, &count);
         for (int index = count - 1; index >= 0; --index) {
@@ -349,8 +355,7 @@ int TWMATag::SaveToFile(const std::u16string& FileName) {
                                             static_cast<std::uint32_t>(frame->Stream.Size()));
             }
         }
-        ppEditor->Flush();
-        return WMATAGLIBRARY_SUCCESS;
+        return ppEditor->Flush() < 0 ? WMATAGLIBRARY_ERROR : WMATAGLIBRARY_SUCCESS;
     } catch (...) {
         return WMATAGLIBRARY_ERROR;
     }

@@ -97,7 +97,9 @@ class TWMATag {
     TWMATag& operator=(const TWMATag&) = delete;
 
     // Replaces the held frames by the file's attributes. A missing file leaves them as they
-    // are (WMATAGLIBRARY_ERROR_FILENOTFOUND), and so does an absent editor library.
+    // are (WMATAGLIBRARY_ERROR_FILENOTFOUND), and so does an absent editor library. A file the
+    // editor cannot open (unreadable, or no ASF file it can take) is WMATAGLIBRARY_ERROR, with
+    // no frames held.
     int LoadFromFile(const std::u16string& FileName);
     int LoadTags(const std::u16string& FileName);
     void Clear();
@@ -112,6 +114,9 @@ class TWMATag {
     // deletes the first matching frame instead. Only the held list changes.
     void SetTextFrameText(const std::u16string& Name, const std::u16string& Text);
     // Replaces all attributes of the file by the held frames (those the editor accepts).
+    // WMATAGLIBRARY_ERROR when the editor cannot open the file for writing or cannot write it:
+    // the file is then as it was, and the file system's lastError() tells the system's code of
+    // the call that failed (0 when none was told).
     int SaveToFile(const std::u16string& FileName);
 
     // Picture frames in the editor's picture layout (see WMMetadataEditor.h).

@@ -320,8 +320,10 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
         try {
             path_ = pwszFilename;
             readOnly_ = false;
+            readWriteRefusal_ = 0;
             stream_ = fs_.openFile(path_, OpenMode::ReadWrite);
             if (!stream_) {
+                readWriteRefusal_ = fs_.lastError();
                 stream_ = fs_.openFile(path_, OpenMode::Read);
                 readOnly_ = true;
             }
@@ -367,6 +369,7 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
             return E_UNEXPECTED;
         }
         if (readOnly_) {
+            fs_.setLastError(readWriteRefusal_);  // why it may not be written
             return E_FAIL;
         }
         try {
@@ -574,6 +577,7 @@ class TagLibMetadataEditor final : public IWMMetadataEditor, public IWMHeaderInf
     // The file, open from Open until Close (or a flush that put a new file in its place).
     std::unique_ptr<FileStream> stream_;
     bool readOnly_ = false;
+    int readWriteRefusal_ = 0;      // the system's code for the refused read-write open
     std::uint64_t headerSize_ = 0;  // of the header object the file on the card begins with
     std::unique_ptr<TagLib::ByteVectorStream> header_;
     std::unique_ptr<TagLib::ASF::File> file_;

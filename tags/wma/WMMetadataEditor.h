@@ -94,7 +94,8 @@ class IWMMetadataEditor {
     virtual HRESULT Open(const char16_t* pwszFilename) = 0;
     virtual HRESULT Close() = 0;
     // Writes the attribute list: a complete new file takes the open file's place in one step;
-    // on failure the file is left as it was.
+    // on failure the file is left as it was, and the file system's lastError() tells the code of
+    // the call that failed (for a file opened only for reading: why it could not be written).
     virtual HRESULT Flush() = 0;
     // The interface query for IWMHeaderInfo3. The answer is a view of this same editor and
     // lives as long as it.

@@ -6,6 +6,7 @@
 #include <taglib/id3v1tag.h>
 #include <taglib/mpegfile.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -90,14 +91,19 @@ TEST(RemoveAPEv2FromFile, Cases) {
         {"TAG 128 bytes before the end, footer at the end", audio + tagInItems, 1, ""},
         {"tag size reaching before the start of the file", filler(20, 'm') + block(2000, 400, 0), 7,
          ""},
+        // A header the flags announce but the file has no room for is not there: the size
+        // alone tells what goes.
         {"header reaching before the start of the file",
-         filler(20, 'm') + block(2000, 52, 0x80000000), 7, ""},
+         filler(20, 'i') + block(2000, 52, 0x80000000), 0, ""},
         {"tag size too small for its own footer", audio + block(2000, 16, 0), 7, ""},
-        // The size points 32 bytes into the audio: the header is not where the flags say.
-        {"header announced but missing", audio + filler(200, 'i') + block(2000, 232, 0x80000000), 7,
-         ""},
+        // No "APETAGEX" 32 bytes before the items, where the flags put the header: the tag
+        // has none, and what its size covers goes, not a byte of the audio in front.
+        {"header announced but missing", audio + filler(200, 'i') + block(2000, 232, 0x80000000), 0,
+         audio},
         {"header announced but missing, before ID3v1",
-         audio + filler(200, 'i') + block(2000, 232, 0x80000000) + v1, 7, ""},
+         audio + filler(200, 'i') + block(2000, 232, 0x80000000) + v1, 0, audio + v1},
+        {"header announced but missing, tag starting the file",
+         filler(200, 'i') + block(2000, 232, 0x80000001), 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +184,25 @@ TEST(RemoveAPEv2FromFile, Failures) {
             EXPECT_EQ(readBytes(path), file);
             EXPECT_EQ(files.openStreams, 0);
         }
+    }
+}
+
+// The write or the cut fails, and the card is gone right after, so that putting the covered
+// bytes back fails too: what the caller reads is the code of the step that failed.
+TEST(RemoveAPEv2FromFile, AFailedStepKeepsItsOwnCode) {
+    for (const int step : {2, 3}) {
+        SCOPED_TRACE(step == 2 ? "the write" : "the cut");
+        TempDir dir;
+        const fs::path path = dir.file("track.mp3");
+        const std::string before = filler(1000, 'm') + apeTag(200) + id3v1("Hwamei song");
+        writeBytes(path, before);
+        FaultPlanFileSystem files;
+        files.plan.failAt = step;
+        files.plan.failError = ENOSPC;
+        files.plan.crashAfter = step;
+        EXPECT_EQ(RemoveAPEv2FromFile(u16(path), files), 0xFFFF);
+        EXPECT_EQ(files.lastError(), ENOSPC);
+        EXPECT_EQ(files.openStreams, 0);
     }
 }
 

@@ -6,14 +6,20 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "cli/CommandLine.h"
 #include "orderwriter/Journal.h"
@@ -311,6 +317,126 @@ TEST_F(SaveRecoverTest, DryRunPrintsThePlanInTheOrderAskedForAndChangesNothing) 
     EXPECT_EQ(plannedOrder({"--sort", "file:asc", "--natural"}),
               (Names{"9.wav", "10.wav", "a.wav", "b.mp3", "c.wma"}));
 }
+
+#ifndef _WIN32
+// Writes `text` into the named pipe once a reader has opened it, and closes it; gives up after a
+// while, so that a reader that never comes does not hold the test up.
+void writeWhenRead(const fs::path& fifo, const std::string& text) {
+    // A reader that closes early makes the write fail, not the test process end.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int fd = -1;
+    while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd >= 0) {
+        (void)!::write(fd, text.data(), text.size());
+        ::close(fd);
+    }
+}
+
+// An order file need not lie on a disk: a named pipe, or what a shell's "<(…)" or /dev/stdin
+// names, is read as it comes, without asking its size.
+TEST_F(SaveRecoverTest, AnOrderFileThatIsAPipeIsReadAsItComes) {
+    const std::string order = "c.wma\nb.mp3\na.wav\n";
+    const std::string plan = "1\tc.wma\t1c.wma\n2\tb.mp3\t2b.mp3\n3\ta.wav\t3a.wav\n";
+    {
+        SCOPED_TRACE("a named pipe");
+        const fs::path fifo = elsewhere.file("order.fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer(writeWhenRead, fifo, order);
+        const Outcome outcome = runCli({"save", root, "--order", fifo.string(), "--dry-run"});
+        writer.join();
+        EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+        EXPECT_EQ(outcome.out, plan);
+    }
+    {
+        SCOPED_TRACE("a pipe by its /dev/fd name, as \"<(…)\" gives it");
+        int ends[2] = {-1, -1};
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], order.data(), order.size()), static_cast<ssize_t>(order.size()));
+        ::close(ends[1]);
+        const Outcome outcome =
+            runCli({"save", root, "--order", "/dev/fd/" + std::to_string(ends[0]), "--dry-run"});
+        ::close(ends[0]);
+        EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+        EXPECT_EQ(outcome.out, plan);
+    }
+    {
+        SCOPED_TRACE("a folder is no order file");
+        const Outcome outcome =
+            runCli({"save", root, "--order", elsewhere.path().string(), "--dry-run"});
+        EXPECT_EQ(outcome.code, kExitFailure);
+        EXPECT_NE(outcome.err.find("无法读取顺序文件"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("这是一个文件夹，不是文件"), std::string::npos) << outcome.err;
+    }
+}
+#endif
+
+#ifndef _WIN32
+// While it lives, the process can open no more files: its limit is its lowest free descriptor.
+class NoFreeDescriptors {
+  public:
+    NoFreeDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest = ::dup(2);
+        ::close(lowest);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+// A card whose folder cannot be listed (here: no file may be opened any more, as with a low
+// "ulimit -n") is said to be unreadable, with the reason; it is no empty card, and no order file
+// is wrong for it.
+TEST_F(SaveRecoverTest, ACardThatCannotBeListedIsSaidToBeUnreadable) {
+    const fs::path order = elsewhere.file("order.txt");
+    test::writeBytes(order, "c.wma\nb.mp3\na.wav\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"save", "ROOT", "--order", order.string(), "--yes"},
+        {"save", "ROOT", "--sort", "file", "--dry-run"},
+        {"list", "ROOT"},
+        {"export", "ROOT"},
+    };
+    const auto on = [](std::vector<std::string> arguments, const fs::path& card) {
+        arguments[1] = card.string();
+        return arguments;
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments.back());
+        // First on a card of its own with files to spare: the sanitizers' checks open files the
+        // first time they meet a type, and would fail for themselves.
+        test::TempDir spare;
+        fillCard(spare.path());
+        runCli(on(arguments, spare.path()));
+        test::TempDir caseCard;
+        fillCard(caseCard.path());
+        const auto before = snapshot(caseCard.path());
+        Outcome outcome;
+        {
+            NoFreeDescriptors none;
+            outcome = runCli(on(arguments, caseCard.path()));
+        }
+        EXPECT_EQ(outcome.code, kExitFailure);
+        EXPECT_NE(outcome.err.find("无法读取内存卡：打开的文件太多"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.err.find("顺序文件与曲目列表不符"), std::string::npos) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+        EXPECT_EQ(snapshot(caseCard.path()), before);
+    }
+}
+#endif
 
 TEST_F(SaveRecoverTest, TheConfirmationDecidesAtATerminal) {
     const auto before = snapshot(card.path());

@@ -93,6 +93,7 @@ class FakeDrives final : public cuiyu::FileSystem {
         return real_.openFile(path, mode);
     }
     int lastError() const override { return real_.lastError(); }
+    void setLastError(int code) override { real_.setLastError(code); }
     std::u16string errorText(int code) const override { return real_.errorText(code); }
     cuiyu::ErrorKind errorKind(int code) const override { return real_.errorKind(code); }
 

@@ -358,6 +358,9 @@ TEST(ID3v2RemoveTag, PlainFileFailures) {
         {"replace refused", [](auto& f, auto&) { f.refuseReplace = EACCES; }, EACCES},
         {"replace refused without a system code", [](auto& f, auto&) { f.refuseReplace = 0; },
          0xFFFF},
+        // Codes that would read as "no tag" and "empty tag", results a caller takes for done.
+        {"replace refused with EPERM", [](auto& f, auto&) { f.refuseReplace = EPERM; }, 0xFFFF},
+        {"replace refused with ENOENT", [](auto& f, auto&) { f.refuseReplace = ENOENT; }, 0xFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +370,9 @@ TEST(ID3v2RemoveTag, PlainFileFailures) {
         FaultPlanFileSystem files;
         c.arrange(files.plan, u16(dir.file("track.tmp")));
         EXPECT_EQ(ID3v2RemoveTag(u16(path), files), c.result);
+        if (c.result == 0xFFFF && files.plan.refuseReplace.value_or(0) != 0) {
+            EXPECT_EQ(files.lastError(), *files.plan.refuseReplace);
+        }
         EXPECT_EQ(readBytes(path), tagged);
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"track.mp3"});
     }

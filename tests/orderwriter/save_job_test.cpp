@@ -10,6 +10,7 @@
 #include "orderwriter/Recovery.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/TempDir.h"
 
@@ -470,6 +471,27 @@ TEST(SaveJob, TracksWhoseTagsWereNotRewrittenAreNamed) {
     EXPECT_NE(report.message.find(u"1a.mp3"), std::u16string::npos);
     EXPECT_NE(report.message.find(u"核对无误"), std::u16string::npos);
     EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.mp3", u"2b.mp3"}));
+}
+
+TEST(SaveJob, AWmaTrackWhoseAttributesWereNotRewrittenIsNamedWithTheReason) {
+    Card card;
+    card.addTrack(u"a.wav");
+    const std::string wma = test::readBytes(test::fixturePath("wma/ffmpeg-chinese.wma"));
+    card.fs.addFile(kRoot + u"b.wma", wma);
+    FaultPlanFileSystem failing(card.fs);
+    failing.plan.refuseReplace = EIO;  // the rewritten file cannot take the old one's place
+    SaveJob job = saveJob(failing, {{u"a.wav", u"", u""}, {u"b.wma", u"旧标题", u"旧作者"}}, true);
+    EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
+    const SaveReport& report = job.report();
+    ASSERT_EQ(report.unstamped.size(), 1u);
+    EXPECT_EQ(report.unstamped[0].name, u"2b.wma");
+    EXPECT_EQ(report.unstamped[0].result.step, StampStep::WriteWma);
+    EXPECT_EQ(report.unstamped[0].result.error, EIO);
+    EXPECT_NE(report.message.find(u"2b.wma（写入WMA属性失败：" + card.fs.errorText(EIO)),
+              std::u16string::npos)
+        << toUtf8(report.message);
+    EXPECT_TRUE(card.fs.bytes(kRoot + u"2b.wma") == wma);
+    EXPECT_EQ(card.fs.order(kRoot), (Names{u"1a.wav", u"2b.wma"}));
 }
 
 TEST(SaveJob, OnlyANameEndingInMp3GetsATag) {

@@ -180,6 +180,10 @@ TEST_F(WindowsFileSystem, ErrorTextsAreChineseForWindowsCodes) {
     EXPECT_EQ(files.errorText(ERROR_FILE_NOT_FOUND), u"文件不存在（错误 2）");
     EXPECT_EQ(files.errorText(ERROR_ALREADY_EXISTS), u"文件已存在（错误 183）");
     EXPECT_EQ(files.errorText(ERROR_WRITE_PROTECT), u"内存卡为只读（错误 19）");
+    EXPECT_EQ(files.errorText(ERROR_TOO_MANY_OPEN_FILES),
+              u"打开的文件太多，请关闭一些程序后再试（错误 4）");
+    // Not the system's own words, which Wine gives in English.
+    EXPECT_EQ(files.errorText(ERROR_INVALID_EA_NAME), u"系统错误（错误 254）");
 }
 
 }  // namespace

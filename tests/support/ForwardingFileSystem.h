@@ -74,6 +74,7 @@ class ForwardingFileSystem : public FileSystem {
     }
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
+    void setLastError(int code) override { lastError_ = code; }
     std::u16string errorText(int code) const override { return inner_.errorText(code); }
     ErrorKind errorKind(int code) const override { return inner_.errorKind(code); }
 

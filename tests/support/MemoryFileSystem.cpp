@@ -750,7 +750,7 @@ int MemoryFileSystem::lastError() const {
 }
 
 std::u16string MemoryFileSystem::errorText(int code) const {
-    return fromUtf8(std::strerror(code));
+    return errorMessage(code, ErrorCodeKind::Posix);
 }
 
 ErrorKind MemoryFileSystem::errorKind(int code) const {

@@ -90,6 +90,7 @@ class MemoryFileSystem final : public FileSystem {
     bool flushFolder(const std::u16string& folder) override;
     std::unique_ptr<FileStream> openFile(const std::u16string& path, OpenMode mode) override;
     int lastError() const override;
+    void setLastError(int code) override { fail(code); }
     std::u16string errorText(int code) const override;
     // errno codes on every system, as lastError() gives them.
     ErrorKind errorKind(int code) const override;

@@ -42,16 +42,29 @@ inline int win32CodeFor(int posixCode) {
     }
 }
 
+// The errno code win32CodeFor turns into `win32Code`, so that a code told is told again as it was
+// (ERROR_GEN_FAILURE stands for EIO).
+inline int posixCodeFor(int win32Code) {
+    for (const int code : {ENOENT, EEXIST, ENOSPC, EROFS, EACCES, ENAMETOOLONG, EXDEV, EWOULDBLOCK,
+                           EBUSY, ENOTEMPTY}) {
+        if (win32CodeFor(code) == win32Code) {
+            return code;
+        }
+    }
+    return win32Code == 0 ? 0 : EIO;
+}
+
 class WindowsCodesFileSystem final : public ForwardingFileSystem {
   public:
     using ForwardingFileSystem::ForwardingFileSystem;
 
     int lastError() const override { return win32CodeFor(ForwardingFileSystem::lastError()); }
+    void setLastError(int code) override { ForwardingFileSystem::setLastError(posixCodeFor(code)); }
     ErrorKind errorKind(int code) const override {
         return errorKindOf(code, ErrorCodeKind::Windows);
     }
     std::u16string errorText(int code) const override {
-        return errorMessage(code, ErrorCodeKind::Windows, u"Win32");
+        return errorMessage(code, ErrorCodeKind::Windows);
     }
 };
 

@@ -481,7 +481,7 @@ TEST_F(MemoryFileSystemTest, DrivesCountsAndErrorsBelongToTheirPlace) {
     EXPECT_FALSE(files.deleteFile(u"/card/none"));
     std::thread([this] { files.createFolder(u"/card/empty"); }).join();
     EXPECT_EQ(files.lastError(), ENOENT);
-    EXPECT_EQ(files.errorText(ENOENT), fromUtf8(std::strerror(ENOENT)));
+    EXPECT_EQ(files.errorText(ENOENT), u"文件不存在（错误 " + toText(ENOENT) + u"）");
 
     EXPECT_THROW(files.addFile(u"/card/B.mp3"), std::logic_error);
     EXPECT_THROW(files.bytes(u"/card/empty"), std::logic_error);

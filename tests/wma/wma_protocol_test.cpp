@@ -30,6 +30,8 @@ struct Script {
     HRESULT create = S_OK;
     HRESULT query = S_OK;
     HRESULT count = S_OK;
+    HRESULT open = S_OK;
+    HRESULT flush = S_OK;
     std::vector<Attribute> attributes;
     std::vector<std::string> calls;
     std::vector<Attribute> added;
@@ -45,7 +47,7 @@ class ScriptedEditor final : public IWMMetadataEditor, public IWMHeaderInfo3 {
 
     HRESULT Open(const char16_t* name) override {
         script->calls.push_back("Open " + cuiyu::toUtf8(name));
-        return S_OK;
+        return script->open;
     }
     HRESULT Close() override {
         script->calls.push_back("Close");
@@ -53,7 +55,7 @@ class ScriptedEditor final : public IWMMetadataEditor, public IWMHeaderInfo3 {
     }
     HRESULT Flush() override {
         script->calls.push_back("Flush");
-        return S_OK;
+        return script->flush;
     }
     HRESULT QueryHeaderInfo3(IWMHeaderInfo3** out) override {
         script->calls.push_back("Query");
@@ -211,9 +213,17 @@ TEST_F(WmaProtocol, LoadFailuresOfTheEditor) {
         HRESULT create, query, count;
         int result;
         std::vector<std::string> calls;
+        HRESULT open = S_OK;
     };
     const std::string open = "Open " + file_.string();
     const std::vector<Case> cases = {
+        {"the file cannot be opened",
+         S_OK,
+         S_OK,
+         S_OK,
+         WMATAGLIBRARY_ERROR,
+         {"Create", open, "Close"},
+         NS_E_FILE_OPEN_FAILED},
         {"no editor",
          E_OUTOFMEMORY,
          S_OK,
@@ -239,6 +249,7 @@ TEST_F(WmaProtocol, LoadFailuresOfTheEditor) {
         script_.create = c.create;
         script_.query = c.query;
         script_.count = c.count;
+        script_.open = c.open;
         script_.attributes = {{u"Title", WMT_TYPE_STRING, text(u"t")}};
         TWMATag tag;
         tag.AddFrame(u"from before");
@@ -320,6 +331,19 @@ TEST_F(WmaProtocol, SaveFailuresOfTheEditor) {
     EXPECT_EQ(script_.calls,
               (std::vector<std::string>{"Create", "Query", "Open " + file_.string(), "Count 65535",
                                         "Add 0 Title 0", "Flush", "Close"}));
+    // The editor cannot open the file, or cannot write it: the save failed.
+    script_.calls.clear();
+    script_.count = S_OK;
+    script_.open = NS_E_FILE_OPEN_FAILED;
+    EXPECT_EQ(tag.SaveToFile(path_), WMATAGLIBRARY_ERROR);
+    EXPECT_EQ(script_.calls,
+              (std::vector<std::string>{"Create", "Query", "Open " + file_.string(), "Close"}));
+    script_.calls.clear();
+    script_.open = S_OK;
+    script_.flush = E_FAIL;
+    EXPECT_EQ(tag.SaveToFile(path_), WMATAGLIBRARY_ERROR);
+    EXPECT_EQ(script_.calls.back(), "Close");
+    EXPECT_EQ(script_.calls[script_.calls.size() - 2], "Flush");
 }
 
 TEST_F(WmaProtocol, AModuleWithoutTheEntryCreatesNoEditor) {

@@ -150,11 +150,13 @@ TEST(WmaFile, EachLoadStartsAfresh) {
         const char* what;
         std::string fixture;  // empty: a file that is no WMA
         std::u16string title, author;
+        int result = WMATAGLIBRARY_SUCCESS;
     };
     const std::vector<Case> cases = {
         {"with title", "wma/ffmpeg-chinese.wma", u"画眉鸟叫声", u"百灵歌手"},
         {"without title", "wma/ffmpeg-no-title.wma", u"", u"无名歌手"},
-        {"no WMA at all", "", u"", u""},
+        // The editor cannot open it: no frames, and a failure, so that nobody saves them.
+        {"no WMA at all", "", u"", u"", WMATAGLIBRARY_ERROR},
         {"upper-case TITLE", "wma/mutagen-typed.wma", u"大写标题", u""},
     };
     TempDir dir;
@@ -164,7 +166,7 @@ TEST(WmaFile, EachLoadStartsAfresh) {
         SCOPED_TRACE(c.what);
         const auto path =
             c.fixture.empty() ? dir.file("fake.wma") : cuiyu::test::fixturePath(c.fixture);
-        EXPECT_EQ(tag.LoadFromFile(u16(path)), WMATAGLIBRARY_SUCCESS);
+        EXPECT_EQ(tag.LoadFromFile(u16(path)), c.result);
         EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), c.title);
         EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMAuthor), c.author);
     }
@@ -367,8 +369,8 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     ASSERT_EQ(tag.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS);
     EXPECT_EQ(tag.ReadFrameByNameAsText(g_wszWMTitle), u"画眉鸟叫声");
     tag.SetTextFrameText(g_wszWMTitle, u"换了");
-    // The editor's refusals are not the unit's failures; the files just stay as they were.
-    EXPECT_EQ(tag.SaveToFile(u16(notWma)), WMATAGLIBRARY_SUCCESS);
+    // The editor's refusals fail the save, and the files stay as they were.
+    EXPECT_EQ(tag.SaveToFile(u16(notWma)), WMATAGLIBRARY_ERROR);
     EXPECT_EQ(readBytes(notWma), std::string(5000, 'x'));
     EXPECT_EQ(fs.openStreams, 0);
 
@@ -376,7 +378,10 @@ TEST(WmaFile, FilesTheEditorCannotWriteStayUnchanged) {
     ASSERT_EQ(second.LoadFromFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS)
         << "a read-only file is still read";
     EXPECT_EQ(second.ReadFrameByNameAsText(g_wszWMTitle), u"画眉鸟叫声");
-    EXPECT_EQ(tag.SaveToFile(u16(readOnly)), WMATAGLIBRARY_SUCCESS);
+    fs.setLastError(0);
+    EXPECT_EQ(tag.SaveToFile(u16(readOnly)), WMATAGLIBRARY_ERROR);
+    EXPECT_EQ(fs.errorKind(fs.lastError()), cuiyu::ErrorKind::AccessDenied)
+        << "why it could not be written";
     EXPECT_EQ(readBytes(readOnly), readOnlyBefore);
     EXPECT_EQ(fs.openStreams, 0) << "every call closes its file";
     EXPECT_EQ(fs.opened, 4) << "all file access goes through the given file system";
@@ -391,12 +396,12 @@ TEST(WmaFile, DamagedHeaderIsRefusedBeforeItsCountsAreWalked) {
     CountingFileSystem fs;
     TWMATag tag(fs);
     tag.SetTextFrameText(g_wszWMTitle, u"前一个");
-    EXPECT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.LoadFromFile(u16(file)), WMATAGLIBRARY_ERROR);
     EXPECT_TRUE(tag.Frames.empty());
     EXPECT_FALSE(tag.Loaded);
     EXPECT_LT(fs.calls, 100);
     tag.SetTextFrameText(g_wszWMTitle, u"不写入");
-    EXPECT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_SUCCESS);
+    EXPECT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_ERROR);
     EXPECT_EQ(readBytes(file), before);
     EXPECT_EQ(fs.openStreams, 0);
 }
@@ -573,7 +578,8 @@ TEST(WmaSave, EveryFailureLeavesTheOldFileOrTheNewOne) {
 }
 
 // The new file stops half-way, and even the first delete of the cleanup fails: the old file
-// stays whole and the temporary file still goes.
+// stays whole, the temporary file still goes, and the save is told failed with the code of the
+// write that stopped, not the delete's.
 TEST(WmaSave, HalfWrittenNewFileIsRemoved) {
     for (const bool deleteFails : {false, true}) {
         SCOPED_TRACE(deleteFails);
@@ -590,7 +596,8 @@ TEST(WmaSave, HalfWrittenNewFileIsRemoved) {
         if (deleteFails) {
             files.plan.failAt = 5;  // open, create, write, copy (stops), then the delete
         }
-        tag.SaveToFile(u16(file));
+        EXPECT_EQ(tag.SaveToFile(u16(file)), WMATAGLIBRARY_ERROR);
+        EXPECT_EQ(files.lastError(), ENOSPC);
         EXPECT_EQ(readBytes(file), before);
         EXPECT_EQ(cuiyu::test::namesIn(dir.path()), std::set<std::string>{"track.wma"});
         if (deleteFails) {
