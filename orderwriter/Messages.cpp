@@ -187,6 +187,10 @@ std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {
         case SaveOutcome::Verified:
             text = kSaveDoneText;
             break;
+        case SaveOutcome::ListingDistrusted:
+            text = renamedText(report) + u"，并已按列表顺序放回根目录。\n" +
+                   kListingDistrustedText + u"。";
+            break;
         case SaveOutcome::OrderNotKept:
             if (!report.outOfPlace.empty()) {
                 text = renamedText(report) +
@@ -240,6 +244,9 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
         text = report.mode == RecoveryMode::Finish
                    ? u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。"
                    : u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。";
+    }
+    if (report.listingDistrusted) {
+        addSection(text, kListingDistrustedText + std::u16string(u"。"));
     }
     if (report.strayFilesMoved > 0) {
         addSection(text, u"已把临时文件夹" + kTemporary + u"中的" +

@@ -197,6 +197,7 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
         return fail(failure.step, failure.error, failure.track);
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
+    report_.listingDistrusted = placed.listingDistrusted;
     for (const std::size_t index : placed.outOfPlace) {
         report_.outOfPlace.push_back(tracks[index].target);
     }

@@ -60,6 +60,9 @@ struct RecoveryReport {
     std::vector<std::u16string> keptCopies;
     std::vector<std::u16string> outOfPlace;
     std::vector<std::u16string> unlisted;  // audio files no journal names, between the tracks
+    // The tracks were placed in order, but the system's listing runs newest first: the card's
+    // order cannot be read back until it is mounted again (nothing was moved for the listing).
+    bool listingDistrusted = false;
     int tracksPlaced = 0;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the

@@ -67,6 +67,7 @@ int FatDirectory::find(int count) const {
     const int used = static_cast<int>(slots_.size());
     switch (placement_) {
         case Placement::FirstFit:
+        case Placement::FirstFitListedNewestFirst:
             return firstFreeRun(count, capacity);
         case Placement::AppendThenReuse: {
             int end = allocated();
@@ -125,6 +126,32 @@ std::vector<FatDirectory::EntryId> FatDirectory::order() const {
     std::vector<EntryId> ids;
     for (const auto& entry : sorted) {
         ids.push_back(entry.id);
+    }
+    return ids;
+}
+
+std::vector<FatDirectory::EntryId> FatDirectory::listing() const {
+    if (placement_ != Placement::FirstFitListedNewestFirst) {
+        return order();
+    }
+    std::vector<Entry> made;
+    for (const auto& entry : entries_) {
+        if (entry.birth >= mountedBefore_) {
+            made.push_back(entry);
+        }
+    }
+    std::sort(made.begin(), made.end(),
+              [](const Entry& a, const Entry& b) { return a.birth > b.birth; });
+    std::vector<EntryId> ids;
+    for (const auto& entry : made) {
+        ids.push_back(entry.id);
+    }
+    for (const EntryId id : order()) {
+        const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                        [id](const Entry& e) { return e.id == id; });
+        if (entry->birth < mountedBefore_) {
+            ids.push_back(id);
+        }
     }
     return ids;
 }

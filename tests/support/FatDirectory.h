@@ -27,6 +27,10 @@ enum class Placement {
     AppendThenReuse,
     // tmpfs: no slot order at all; a listing gives the newest entry first.
     NewestFirst,
+    // exfat-fuse: the slots are taken first fit, but a listing comes from the driver's memory:
+    // the entries made since the folder was mounted first, newest first, then the entries read
+    // at mount in slot order. remount() reads the slots afresh.
+    FirstFitListedNewestFirst,
 };
 
 // The slots an entry of this name takes.
@@ -55,6 +59,10 @@ class FatDirectory {
 
     // The entries in directory order (NewestFirst: the newest first).
     std::vector<EntryId> order() const;
+    // The entries as a listing gives them: directory order but with FirstFitListedNewestFirst.
+    std::vector<EntryId> listing() const;
+    // FirstFitListedNewestFirst: every entry now counts as read at mount.
+    void remount() { mountedBefore_ = nextBirth_; }
     // The slots on one line: an entry as name[slots] ("." and ".." as they are), a freed slot
     // as "_", the never-used rest of the allocated slots as "~count" (a bare "~" where the
     // directory grows as needed), and with AppendThenReuse a "|" where a cluster begins with an
@@ -82,6 +90,7 @@ class FatDirectory {
     std::vector<EntryId> slots_;
     std::vector<Entry> entries_;
     std::uint64_t nextBirth_ = 0;
+    std::uint64_t mountedBefore_ = 0;  // entries born earlier were read at mount
 };
 
 }  // namespace cuiyu::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -339,10 +340,10 @@ int MemoryFileSystem::createEntry(Node& folder, const std::u16string& name, bool
     return 0;
 }
 
-std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(
-    const Directory& folder) const {
+std::vector<const MemoryFileSystem::Node*> MemoryFileSystem::entriesInOrder(const Directory& folder,
+                                                                            bool listed) const {
     std::vector<const Node*> entries;
-    for (const FatDirectory::EntryId id : folder.slots.order()) {
+    for (const FatDirectory::EntryId id : listed ? folder.slots.listing() : folder.slots.order()) {
         entries.push_back(entryWithId(folder, id));
     }
     return entries;
@@ -405,7 +406,7 @@ VolumeFormat MemoryFileSystem::volumeFormat(const std::u16string& path) {
             return format;
         }
     }
-    return VolumeFormat::Fat;
+    return placement_ == Placement::NewestFirst ? VolumeFormat::Other : VolumeFormat::Fat;
 }
 
 std::optional<std::vector<std::u16string>> MemoryFileSystem::findFiles(
@@ -433,7 +434,7 @@ std::optional<std::vector<DirectoryEntry>> MemoryFileSystem::listFolder(
         return std::nullopt;
     }
     std::vector<DirectoryEntry> entries;
-    for (const Node* entry : entriesInOrder(*node->folder)) {
+    for (const Node* entry : entriesInOrder(*node->folder, /*listed=*/true)) {
         entries.push_back(
             {entry->name, entry->isFolder() ? EntryKind::Folder : EntryKind::File, entry->hidden});
     }
@@ -846,6 +847,19 @@ std::vector<std::u16string> MemoryFileSystem::order(const std::u16string& folder
         names.push_back(entry->name);
     }
     return names;
+}
+
+void MemoryFileSystem::remount() {
+    std::lock_guard guard(lock_);
+    const std::function<void(Node&)> remountFolder = [&remountFolder](Node& folder) {
+        folder.folder->slots.remount();
+        for (const auto& entry : folder.folder->entries) {
+            if (entry->isFolder()) {
+                remountFolder(*entry);
+            }
+        }
+    };
+    remountFolder(*root_);
 }
 
 std::string MemoryFileSystem::slotMap(const std::u16string& folder) const {

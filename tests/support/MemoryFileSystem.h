@@ -65,7 +65,8 @@ class MemoryFileSystem final : public FileSystem {
     // The FileSystem interface.
     std::vector<std::u16string> logicalDrives() override;
     DriveType driveType(const std::u16string& root) override;
-    // A volume's format is Fat, as its directories are, unless setVolumeFormat says otherwise.
+    // A volume's format is Fat, as its directories are (Other with NewestFirst, the rule of
+    // tmpfs), unless setVolumeFormat says otherwise.
     VolumeFormat volumeFormat(const std::u16string& path) override;
     std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override;
     std::optional<std::vector<DirectoryEntry>> listFolder(const std::u16string& folder) override;
@@ -115,8 +116,12 @@ class MemoryFileSystem final : public FileSystem {
     std::string bytes(const std::u16string& path) const;
     // A file or folder of that name.
     bool exists(const std::u16string& path) const;
-    // All entry names of the folder (files, folders, hidden ones) in directory order.
+    // All entry names of the folder (files, folders, hidden ones) in directory order: the order
+    // of their slots, which is what a player plays, whatever a listing gives.
     std::vector<std::u16string> order(const std::u16string& folder) const;
+    // FirstFitListedNewestFirst: the card unmounted and mounted again, so that every folder is
+    // listed in directory order until new entries come.
+    void remount();
     // The folder's slots on one line (UTF-8), for failure messages (FatDirectory::map).
     std::string slotMap(const std::u16string& folder) const;
     CallCounts calls() const;
@@ -141,7 +146,8 @@ class MemoryFileSystem final : public FileSystem {
     int createEntry(Node& folder, const std::u16string& name, bool isFolder, EntryOptions options,
                     Node** made);
     int renameEntry(Node& source, Node& target, const std::u16string& name);
-    std::vector<const Node*> entriesInOrder(const Directory& folder) const;
+    // Directory order, or the order a listing gives (`listed`).
+    std::vector<const Node*> entriesInOrder(const Directory& folder, bool listed = false) const;
     static const Node* entryWithId(const Directory& folder, FatDirectory::EntryId id);
     void setSlotsPerCluster(Node& folder, int slotCount);
     bool fail(int code) const;
