@@ -599,7 +599,9 @@ void TForm1::listingEnded() {
     endBusyAnimation();
     releaseCommandsAfterSave();
     if (const auto& recovery = listingRunner_->recoveryReport()) {
-        if (listingRunner_->recovered()) {
+        if (listingRunner_->recovered() && recovery->listingDistrusted) {
+            dialogs_.warning(this, qText(recovery->message));
+        } else if (listingRunner_->recovered()) {
             dialogs_.information(this, qText(recovery->message));
         } else {
             dialogs_.error(this, qText(recovery->message));
@@ -914,6 +916,10 @@ void TForm1::saveCompleted() {
         dialogs_.error(
             this, qText(report.message) +
                       QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+    } else if (report.outcome == cuiyu::SaveOutcome::ListingDistrusted) {
+        // Written in order, but this computer cannot read the order back: neither done nor a
+        // fault of the card.
+        dialogs_.warning(this, qText(report.message));
     } else if (report.outcome == cuiyu::SaveOutcome::OrderNotKept) {
         const cuiyu::OrderNotKeptNotice notice =
             cuiyu::orderNotKeptNotice(report, fileSystem_.volumeFormat(localpath), fileSystem_);
