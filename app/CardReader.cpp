@@ -64,7 +64,9 @@ void CardReader::listingEnded() {
     commands_.release();
     QWidget* window = services_.window;
     if (const auto& recovery = runner_->recoveryReport()) {
-        if (runner_->recovered()) {
+        if (runner_->recovered() && recovery->listingDistrusted) {
+            services_.dialogs.warning(window, qText(recovery->message));
+        } else if (runner_->recovered()) {
             services_.dialogs.information(window, qText(recovery->message));
         } else {
             services_.dialogs.error(window, qText(recovery->message));

@@ -78,6 +78,10 @@ void SaveController::completed() {
         dialogs.error(window,
                       qText(report.message) +
                           QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+    } else if (report.outcome == SaveOutcome::ListingDistrusted) {
+        // Written in order, but this computer cannot read the order back: neither done nor a
+        // fault of the card.
+        dialogs.warning(window, qText(report.message));
     } else if (report.outcome == SaveOutcome::OrderNotKept) {
         FileSystem& fs = services_.fileSystem;
         const OrderNotKeptNotice notice =

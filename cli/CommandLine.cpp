@@ -38,7 +38,11 @@ constexpr const char* kFooter =
     "     stand between the tracks (the tracks are named)\n"
     "  4  完成且顺序正确，但有曲目没有处理 / done and the order is right, but tracks were left\n"
     "     out (named on standard error): save --clear-tags, tracks whose tags were not\n"
-    "     rewritten; recover, tracks the save log names that are not on the card";
+    "     rewritten; recover, tracks the save log names that are not on the card\n"
+    "  5  save、recover：文件都已改名并按列表顺序写入，但这台电脑读出的顺序不是卡上的顺序：\n"
+    "     请拔出内存卡再插入，重新读取核对 / save, recover: every file has its new name and\n"
+    "     was written in order, but this computer lists the card's folder newest first, so the\n"
+    "     order could not be read back: unplug the card, plug it in again and list it";
 
 // Every option the parser fills in.
 struct Parsed {

@@ -15,6 +15,9 @@ enum ExitCode {
     // Done and the order right, but tracks were left out: save, tags not rewritten; recover,
     // journaled tracks not found on the card. They are named on standard error.
     kExitTracksLeftOut = 4,
+    // save, recover: every file has its new name and was placed in order, but this computer's
+    // listing of the card runs newest first, so the order could not be read back.
+    kExitListingDistrusted = 5,
 };
 
 // Where a command reads answers and writes its results, and whether a person is at it.

@@ -77,6 +77,9 @@ int recoverCommand(const std::string& folder, RecoverChoice choice, bool keepScr
     }
     const RecoveryReport& report = job.report();
     console.out << toUtf8(report.message) << '\n';
+    if (report.listingDistrusted) {
+        return kExitListingDistrusted;
+    }
     if (!report.outOfPlace.empty() || !report.unlisted.empty()) {
         return kExitOrderNotKept;
     }

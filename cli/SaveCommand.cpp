@@ -168,6 +168,10 @@ int saveCommand(const SaveOptions& options, Console& console) {
             printTracks("save", *root, false, console);
             printError("save", report.message, console);
             return kExitOrderNotKept;
+        case SaveOutcome::ListingDistrusted:
+            // The listing is the driver's, not the card's: printing it would show a wrong order.
+            printError("save", report.message, console);
+            return kExitListingDistrusted;
         case SaveOutcome::Failed:
             printError("save",
                        report.message + u"\n请运行 cuiyu-order recover " + fromUtf8(options.root) +

@@ -105,8 +105,16 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     }
     if (*probed) {
         result.newestFirst = true;
-        result.outOfPlace = std::move(check.outOfPlace);
-        result.unlisted = std::move(check.unlisted);
+        // The placeholders listed first, the newer first, and every track before the one placed
+        // just before it: a card's driver that lists from memory. Its disk holds the order the
+        // placing wrote; the listing cannot show it.
+        result.listingDistrusted = placeholdersListedFirst_ &&
+                                   check.outOfPlace.size() + 1 == tracks.size() &&
+                                   fs_.volumeFormat(root_) != VolumeFormat::Other;
+        if (!result.listingDistrusted) {
+            result.outOfPlace = std::move(check.outOfPlace);
+            result.unlisted = std::move(check.unlisted);
+        }
         return result;
     }
 
@@ -173,6 +181,8 @@ std::optional<bool> OrderRepair::putsNewestFirst(RepairResult& result) {
             const auto second = where->find(asciiLower(placeholderNames_[1]));
             newestFirst =
                 first != where->end() && second != where->end() && second->second < first->second;
+            // Listed ahead of everything, as a driver that lists from memory puts what it made.
+            placeholdersListedFirst_ = newestFirst && second->second == 0 && first->second == 1;
         }
     }
     if (!removePlaceholders() || older == Placeholder::Failed || newer == Placeholder::Failed) {

@@ -7,6 +7,14 @@
 // room it took to a one-slot placeholder file; each round uses up free room, so it ends. A file
 // system that keeps no slot order at all (tmpfs, ext4, a full fixed-size FAT16 root) is given up
 // on after a bounded number of rounds, with every file in place under its name.
+//
+// A FAT or exFAT driver may also list a folder from its own memory, the newest entry first,
+// while it writes new entries first fit on the disk (exfat-fuse until the card is mounted
+// again). Its listing of the tracks just placed in order runs exactly backwards, and two
+// placeholders made next stand ahead of everything, the newer first: that listing is not the
+// card's order, so the repair moves nothing for it and says so (listingDistrusted). On a folder of
+// another file system (tmpfs lists the newest first as well) no order exists to read back: that is
+// newestFirst.
 
 #include <cstddef>
 #include <optional>
@@ -51,6 +59,9 @@ struct RepairResult {
     int moves = 0;                         // moves the repair made
     int placeholders = 0;                  // placeholders made (all removed again)
     bool newestFirst = false;  // the folder puts new entries first: the repair gave up on it
+    // The volume is FAT, exFAT or one the system does not name, and its listing runs newest
+    // first over tracks placed in order: not the card's order, so nothing was moved for it.
+    bool listingDistrusted = false;
 };
 
 class OrderRepair {
@@ -83,6 +94,7 @@ class OrderRepair {
     std::vector<std::u16string> placeholderNames_;
     int placementsBackwards_ = 0;
     bool newestFirst_ = false;
+    bool placeholdersListedFirst_ = false;  // the probe's two, ahead of every other entry
 };
 
 }  // namespace cuiyu

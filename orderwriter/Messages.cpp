@@ -176,6 +176,10 @@ std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {
         case SaveOutcome::Verified:
             text = kSaveDoneText;
             break;
+        case SaveOutcome::ListingDistrusted:
+            text = renamedText(report) + u"，并已按列表顺序放回根目录。\n" +
+                   kListingDistrustedText + u"。";
+            break;
         case SaveOutcome::OrderNotKept:
             if (!report.outOfPlace.empty()) {
                 text = renamedText(report) +
@@ -239,6 +243,9 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
                std::u16string(u"：已有") + number(static_cast<std::size_t>(report.tracksPlaced)) +
                u"首曲目放回根目录，其余的文件见下。保存日志保留在" + kTemporary +
                u"中，处理好这些文件后可以再恢复一次。";
+    }
+    if (report.listingDistrusted) {
+        addSection(text, kListingDistrustedText + std::u16string(u"。"));
     }
     if (report.strayFilesMoved > 0) {
         addSection(text, u"已把临时文件夹" + kTemporary + u"中的" +

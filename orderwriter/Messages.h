@@ -10,6 +10,11 @@
 
 namespace cuiyu {
 
+// A save or recovery whose listing of the root ran newest first over tracks placed in order: the
+// order on the card is only read back after the card is mounted again.
+inline constexpr char16_t kListingDistrustedText[] =
+    u"这台电脑读出的顺序不是卡上的顺序：请拔出内存卡再插入，重新读取核对";
+
 struct SaveReport;
 struct RecoveryReport;
 struct Refusal;

@@ -64,6 +64,7 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
         return result;
     }
     result.inOrder = repaired.inOrder && repaired.unlisted.empty();
+    result.listingDistrusted = repaired.listingDistrusted;
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);
     }

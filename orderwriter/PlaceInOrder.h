@@ -42,6 +42,9 @@ struct PlacingResult {
     bool failedInRepair = false;             // the repair's move, not the placing one, failed
     bool failedInFlush = false;              // the push of the root to the card failed
     bool inOrder = false;
+    // The system's listing runs newest first over tracks placed in order (DirectoryOrder.h): the
+    // card's order cannot be read back here, and nothing was moved for it.
+    bool listingDistrusted = false;
     std::vector<std::size_t> outOfPlace;  // indexes of placed tracks out of order
     std::vector<std::u16string> unlisted;
     int repairMoves = 0;

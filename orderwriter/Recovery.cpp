@@ -275,6 +275,7 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
         return fail(failure.step, failure.error, failure.track);
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
+    report_.listingDistrusted = placed.listingDistrusted;
     for (const std::size_t index : placed.outOfPlace) {
         report_.outOfPlace.push_back(tracks[index].target);
     }

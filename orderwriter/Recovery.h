@@ -69,6 +69,9 @@ struct RecoveryReport {
     // Files still in the temporary folder at the end, beyond notMoved and keptCopies: while any
     // waits, the journal stays.
     std::vector<std::u16string> stillWaiting;
+    // The tracks were placed in order, but the system's listing runs newest first: the card's
+    // order cannot be read back until it is mounted again (nothing was moved for the listing).
+    bool listingDistrusted = false;
     int tracksPlaced = 0;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the

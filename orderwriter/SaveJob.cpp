@@ -346,7 +346,9 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
         report_.outOfPlace.push_back(tracks[index].target);
     }
     report_.unlisted = placed.unlisted;
-    report_.outcome = placed.inOrder ? SaveOutcome::Verified : SaveOutcome::OrderNotKept;
+    report_.outcome = placed.inOrder             ? SaveOutcome::Verified
+                      : placed.listingDistrusted ? SaveOutcome::ListingDistrusted
+                                                 : SaveOutcome::OrderNotKept;
     return true;
 }
 

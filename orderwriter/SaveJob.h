@@ -44,6 +44,10 @@ enum class SaveOutcome {
                    // the list order (outOfPlace and unlisted name the tracks)
     Refused,       // nothing on the card changed; refusal says why
     Failed,        // stopped part-way; the journal stays so that recovery can finish or undo
+    // Every file is in the root under its new name, placed in list order, but the system lists
+    // the folder newest first from its own memory: the order on the card cannot be read back
+    // until the card is mounted again, and nothing was moved for that listing.
+    ListingDistrusted,
 };
 
 struct SaveReport {

@@ -20,6 +20,8 @@ packages=(
   xvfb xauth xdotool
   dosfstools mtools libguestfs-tools linux-image-amd64
   ffmpeg libimage-exiftool-perl python3-mutagen python3
+  # a real exFAT volume through the FUSE driver on a loop device
+  exfat-fuse exfatprogs
   # the Debian package: made by cpack over dpkg tools, checked by the package tests
   dpkg-dev file desktop-file-utils
 )

@@ -16,6 +16,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "tests/cli/OrderProgram.h"
 #include "tests/support/FatVolume.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -28,25 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-// The program with `arguments`, standard input from /dev/null (no terminal).
-Outcome runOrder(const std::vector<std::string>& arguments) {
-    test::TempDir streams;
-    std::string line = "'" CUIYU_ORDER_PROGRAM "'";
-    for (const auto& argument : arguments) {
-        line += " '" + argument + "'";  // no test argument holds a quote
-    }
-    line += " </dev/null 2>'" + streams.file("err").string() + "'";
-    Outcome outcome;
-    outcome.out = test::runCommand(line, &outcome.code);
-    outcome.err = test::readBytes(streams.file("err"));
-    return outcome;
-}
+using test::Outcome;
+using test::runOrder;
 
 // A 128-byte ID3v1 tag with a title and an artist in the system code page.
 std::string id3v1Tag(const std::u16string& title, const std::u16string& artist) {

@@ -32,6 +32,7 @@
 #include "app/Style.h"
 #include "app/Unit1.h"
 #include "online/BannerView.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/CodePage.h"
@@ -571,6 +572,30 @@ class WindowUseTest : public QObject {
         QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Warning);
         QVERIFY(dialogs_->shown()[1].text.contains(QStringLiteral("不在FAT或exFAT格式的内存卡上")));
         QVERIFY(dialogs_->shown()[1].text.contains(QStringLiteral("曲目已全部改为新文件名")));
+    }
+
+    // 7b. A card whose driver lists newest first (exfat-fuse): written in order, but the order
+    // cannot be read back here; a warning, neither done nor "order not kept".
+    void aListingThatRunsNewestFirstIsAWarningToReadTheCardAgain() {
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        memory_->addFolder(u"/card/");
+        addTracks({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+        memory_->remount();
+        card_ = std::make_unique<SlowCard>(*memory_);
+        makeForm(*card_);
+        read();
+        dialogs_->answerConfirm(true);
+        form_->BitBtn1Click();
+        form_->waitForSave();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Warning);
+        QVERIFY2(dialogs_->shown()[1].text.contains(
+                     QString::fromStdU16String(cuiyu::kListingDistrustedText)),
+                 qPrintable(dialogs_->shown()[1].text));
+        QVERIFY(!dialogs_->shown()[1].text.contains(QStringLiteral("不能保持")));
+        QCOMPARE(memory_->order(u"/card/"),
+                 (std::vector<std::u16string>{u"1a.wav", u"2b.wav", u"3c.wav"}));
     }
 
     // 8. The drive box follows the cards.

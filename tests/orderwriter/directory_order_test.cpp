@@ -29,6 +29,7 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
         bool anyMoves;
         bool placeholders;  // any made (the two that look for newest first count)
         bool newestFirst;
+        bool listingDistrusted;
         std::optional<std::size_t> failedTrack;
     };
     const auto files = [](Names names, Names gaps = {}) {
@@ -41,28 +42,73 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
             }
         };
     };
+    const auto onVolume = [&files](VolumeFormat format, Names names) {
+        return [format, fill = files(std::move(names))](MemoryFileSystem& fs) {
+            fs.setVolumeFormat(kRoot, format);
+            fill(fs);
+        };
+    };
+    // Tracks the driver read at mount (listed in slot order), then tracks it placed since.
+    const auto readAtMountThen = [&files](Names before, Names after) {
+        return [fillBefore = files(std::move(before)),
+                fillAfter = files(std::move(after))](MemoryFileSystem& fs) {
+            fillBefore(fs);
+            fs.remount();
+            fillAfter(fs);
+        };
+    };
     const Case cases[] = {
         {"in order already", Placement::FirstFit, files({u"1a.mp3", u"2b.mp3"}),
-         Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, false, false, false, std::nullopt},
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, false, false, false, false, std::nullopt},
         {"first fit puts the moved track back in its own slot: a placeholder takes it",
          Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0,
-         true, true, true, false, std::nullopt},
+         true, true, true, false, false, std::nullopt},
         {"a gap that fits only the short name", Placement::FirstFit,
          files({u"x.txt", u"KEEP.TXT", u"很长很长很长很长很长很长的名字.mp3", u"2b.mp3"},
                {u"x.txt"}),
          Names{u"很长很长很长很长很长很长的名字.mp3", u"2b.mp3"}, -1, 0, true, false, false, false,
-         std::nullopt},
+         false, std::nullopt},
         {"appending puts the moved track last", Placement::AppendThenReuse,
          files({u"2b.mp3", u"1a.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1, 0, true, true, true, false,
-         std::nullopt},
-        {"newest first is found before any track moves", Placement::NewestFirst,
+         false, std::nullopt},
+        {"newest first is found before any track moves (tmpfs)", Placement::NewestFirst,
          files({u"1a.mp3", u"2b.mp3", u"3c.mp3"}), Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0,
-         false, false, true, true, std::nullopt},
+         false, false, true, true, false, std::nullopt},
         {"no placeholder budget: given up", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
-         Names{u"1a.mp3", u"2b.mp3"}, 0, 0, false, true, false, false, std::nullopt},
+         Names{u"1a.mp3", u"2b.mp3"}, 0, 0, false, true, false, false, false, std::nullopt},
         // Calls 1 to 4 make and remove the two placeholders that look for newest first.
         {"a move that fails names its track", Placement::FirstFit, files({u"2b.mp3", u"1a.mp3"}),
-         Names{u"1a.mp3", u"2b.mp3"}, -1, 5, false, true, false, false, std::size_t{1}},
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 5, false, true, false, false, false, std::size_t{1}},
+        // A card's driver that lists from memory, newest first, over a first-fit disk: the
+        // tracks were placed in order, so the disk holds it; nothing moves for the listing.
+        {"a listing newest first over a card's first-fit disk is distrusted",
+         Placement::FirstFitListedNewestFirst, files({u"1a.mp3", u"2b.mp3", u"3c.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, true, true, true,
+         std::nullopt},
+        {"so is one on a volume the system does not name (FUSE)",
+         Placement::FirstFitListedNewestFirst,
+         onVolume(VolumeFormat::Unknown, {u"1a.mp3", u"2b.mp3"}), Names{u"1a.mp3", u"2b.mp3"}, -1,
+         0, false, false, true, true, true, std::nullopt},
+        {"not on a folder of another file system: no order to read back there",
+         Placement::FirstFitListedNewestFirst,
+         onVolume(VolumeFormat::Other, {u"1a.mp3", u"2b.mp3", u"3c.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, true, true, false,
+         std::nullopt},
+        // A fixed root of nine slots, its tail one slot long after the tracks: the first
+        // placeholder goes there, the second into an earlier gap. Newer first, but not ahead of
+        // everything, as a driver that lists its slots puts them.
+        {"not on a driver that lists its slots, where the placeholders fall newer first",
+         Placement::AppendThenReuse,
+         [files](MemoryFileSystem& fs) {
+             fs.setSlotLimit(kRoot, 9);
+             files({u"A.TXT", u"x.txt", u"2b.mp3", u"KEEP.TXT", u"1a.mp3"},
+                   {u"A.TXT", u"x.txt"})(fs);
+         },
+         Names{u"1a.mp3", u"2b.mp3"}, -1, 0, false, false, true, true, false, std::nullopt},
+        {"not where only some tracks are listed backwards", Placement::FirstFitListedNewestFirst,
+         readAtMountThen({u"3c.mp3"}, {u"1a.mp3", u"2b.mp3"}),
+         Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, true, true, false,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,10 +133,16 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
             continue;
         }
         EXPECT_EQ(result.inOrder, c.inOrder) << memory.slotMap(kRoot);
-        EXPECT_EQ(result.outOfPlace.empty(), c.inOrder);
+        EXPECT_EQ(result.outOfPlace.empty(), c.inOrder || c.listingDistrusted);
         EXPECT_EQ(result.moves > 0, c.anyMoves);
         EXPECT_EQ(result.placeholders > 0, c.placeholders);
         EXPECT_EQ(result.newestFirst, c.newestFirst);
+        EXPECT_EQ(result.listingDistrusted, c.listingDistrusted);
+        if (c.listingDistrusted) {
+            Names onDisk = memory.order(kRoot);
+            std::erase(onDisk, u"cytempfile");
+            EXPECT_EQ(onDisk, c.wanted) << "the disk's order";
+        }
         const OrderCheck check = checkOrder(fs, kRoot, c.wanted);
         EXPECT_EQ(check.inOrder(), c.inOrder);
         EXPECT_TRUE(check.absent.empty());  // every track in the root under its name

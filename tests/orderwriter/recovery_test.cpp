@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -45,6 +46,13 @@ Names oldOrder(const Card& card) {
         names.push_back(track.name);
     }
     return names;
+}
+
+SaveJob saveJobOf(FileSystem& fs, const std::vector<TrackRow>& rows) {
+    SaveJob job(fs);
+    job.setDeviceRoot(kRoot);
+    job.setRows(rows);
+    return job;
 }
 
 bool save(FileSystem& fs, const Card& card, bool clearTags) {
@@ -122,6 +130,54 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
         }
     }
     EXPECT_GT(cases, 0);
+}
+
+// A card's driver that lists from its memory, newest first (exfat-fuse), over a card whose
+// gaps are all alike: wherever a save stopped, finishing or undoing it writes the tracks in
+// order, and the recovery moves nothing for a listing that runs backwards.
+TEST(Recovery, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForIt) {
+    const auto fill = [](Card& card) {
+        for (const char16_t* name : {u"c.mp3", u"a.wav", u"d.wma", u"b.mp3"}) {
+            card.addTrack(name);
+        }
+        card.addOther(u"notes.txt");
+        card.fs.remount();
+    };
+    const std::vector<std::size_t> order = {1, 3, 0, 2};
+    Card probe(Placement::FirstFitListedNewestFirst);
+    fill(probe);
+    FaultPlanFileSystem counting(probe.fs);
+    (void)saveJobOf(counting, probe.rows(order)).start();
+    int journaled = 0;
+    for (int k = 1; k <= counting.changes(); ++k) {
+        for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
+            SCOPED_TRACE("stopped after call " + std::to_string(k) +
+                         (mode == RecoveryMode::Finish ? ", finish" : ", undo"));
+            Card card(Placement::FirstFitListedNewestFirst);
+            fill(card);
+            saveStoppedAfter(card, card.rows(order), k);
+            if (!hasUnfinishedSave(kRoot, card.fs)) {
+                continue;
+            }
+            ++journaled;
+            int inRoot = 0;
+            for (const auto& where : card.whereabouts()) {
+                inRoot += where && where->starts_with(kTemporary + u"/") ? 0 : 1;
+            }
+            card.fs.resetCalls();
+            const RecoveryReport report = recover(card, mode);
+            EXPECT_TRUE(report.ok) << toUtf8(report.message);
+            EXPECT_TRUE(report.listingDistrusted);
+            EXPECT_TRUE(report.outOfPlace.empty());
+            EXPECT_NE(report.message.find(kListingDistrustedText), std::u16string::npos);
+            // Each track in the root goes out once, and every track comes back once.
+            EXPECT_EQ(card.fs.calls().moves, inRoot + 4);
+            EXPECT_EQ(card.rootTrackOrder(),
+                      mode == RecoveryMode::Finish ? newNames(card.rows(order)) : oldOrder(card))
+                << card.fs.slotMap(kRoot);
+        }
+    }
+    EXPECT_GT(journaled, 0);
 }
 
 TEST(Recovery, NothingToDoOnACleanCard) {

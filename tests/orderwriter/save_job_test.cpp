@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -33,6 +34,8 @@ std::string describe(Placement rule) {
             return "newest first";
         case Placement::NewestFirstListing:
             return "newest-first listing over first fit";
+        case Placement::FirstFitListedNewestFirst:
+            return "first fit, listed newest first";
     }
     return "?";
 }
@@ -99,10 +102,20 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         for (const auto& name : card.fs.order(kRoot)) {
             EXPECT_FALSE(name.starts_with(u"CYPH")) << "placeholder left: " << toUtf8(name);
         }
-        if (GetParam() == Placement::NewestFirst) {
+        if (GetParam() == Placement::NewestFirst ||
+            GetParam() == Placement::FirstFitListedNewestFirst) {
             EXPECT_FALSE(verified);
-            EXPECT_EQ(report.outcome, SaveOutcome::OrderNotKept);
-            EXPECT_FALSE(report.outOfPlace.empty());
+            if (GetParam() == Placement::NewestFirst) {
+                EXPECT_EQ(report.outcome, SaveOutcome::OrderNotKept);
+                EXPECT_FALSE(report.outOfPlace.empty());
+            } else {
+                // This card's gaps take tracks out of order, which a listing from the driver's
+                // memory cannot show: nothing moves for it, and the user is told so.
+                EXPECT_EQ(report.outcome, SaveOutcome::ListingDistrusted);
+                EXPECT_EQ(report.repairMoves, 0);
+                EXPECT_TRUE(report.outOfPlace.empty());
+                EXPECT_NE(report.message.find(kListingDistrustedText), std::u16string::npos);
+            }
             Names present = card.rootTrackOrder();
             Names wanted = newNames(rows);
             std::sort(present.begin(), present.end());
@@ -118,12 +131,14 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         EXPECT_TRUE(card.fs.exists(kRoot + u"readme.txt"));
         EXPECT_TRUE(card.fs.exists(kRoot + u"备份"));
         EXPECT_TRUE(card.fs.exists(kRoot + u".hidden-settings"));
+        card.fs.remount();  // the user pulls the card and puts it back before the next save
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SaveOnEveryRule,
                          ::testing::Values(Placement::FirstFit, Placement::AppendThenReuse,
-                                           Placement::NewestFirst),
+                                           Placement::NewestFirst,
+                                           Placement::FirstFitListedNewestFirst),
                          [](const auto& info) {
                              switch (info.param) {
                                  case Placement::FirstFit:
@@ -132,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, SaveOnEveryRule,
                                      return std::string("AppendThenReuse");
                                  case Placement::NewestFirst:
                                      return std::string("NewestFirst");
+                                 case Placement::FirstFitListedNewestFirst:
+                                     return std::string("FirstFitListedNewestFirst");
                                  default:
                                      return std::string("Other");
                              }
@@ -154,6 +171,51 @@ TEST(SaveJob, GapsThatFitOnlyShortNamesAreRepaired) {
     EXPECT_TRUE(job.start()) << toUtf8(job.report().message);
     EXPECT_EQ(card.rootTrackOrder(), newNames(card.rows({0, 1})));
     EXPECT_GT(job.report().placeholders, 0);
+}
+
+// A card's driver that lists from its memory, newest first (exfat-fuse): the tracks are written
+// in list order, the listing runs backwards, nothing moves for it, and after a fresh mount the
+// card lists the list order.
+TEST(SaveJob, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForIt) {
+    const auto fill = [](Card& card) {
+        for (const char16_t* name : {u"c.mp3", u"a.wav", u"d.wma", u"b.mp3"}) {
+            card.addTrack(name);
+        }
+        card.addOther(u"notes.txt");
+        card.fs.remount();
+        card.fs.resetCalls();
+    };
+    const std::vector<std::size_t> order = {1, 3, 0, 2};
+    Card listedInOrder(Placement::FirstFit);
+    fill(listedInOrder);
+    ASSERT_TRUE(saveJob(listedInOrder.fs, listedInOrder.rows(order)).start());
+    const int movesOfASave = listedInOrder.fs.calls().moves;
+
+    for (const VolumeFormat format :
+         {VolumeFormat::Fat, VolumeFormat::ExFat, VolumeFormat::Unknown}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        Card card(Placement::FirstFitListedNewestFirst);
+        card.fs.setVolumeFormat(kRoot, format);
+        fill(card);
+        const std::vector<TrackRow> rows = card.rows(order);
+        SaveJob job = saveJob(card.fs, rows);
+        EXPECT_FALSE(job.start());
+        const SaveReport& report = job.report();
+        EXPECT_EQ(report.outcome, SaveOutcome::ListingDistrusted) << toUtf8(report.message);
+        EXPECT_EQ(report.repairMoves, 0);
+        EXPECT_EQ(card.fs.calls().moves, movesOfASave);
+        EXPECT_EQ(report.placeholders, 2);  // the two that showed the newest first
+        EXPECT_TRUE(report.outOfPlace.empty());
+        EXPECT_TRUE(report.unlisted.empty());
+        EXPECT_EQ(report.message, u"曲目已全部改为新文件名，并已按列表顺序放回根目录。\n" +
+                                      std::u16string(kListingDistrustedText) + u"。");
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+        EXPECT_EQ(card.rootTrackOrder(), newNames(rows)) << card.fs.slotMap(kRoot);
+        card.fs.remount();
+        EXPECT_EQ(card.fs.findFiles(kRoot).value(),
+                  (Names{u"1a.wav", u"2b.mp3", u"3c.mp3", u"4d.wma", u"notes.txt"}));
+        EXPECT_TRUE(RecoveryJob(card.fs).inspect().nothingToDo());
+    }
 }
 
 TEST(SaveJob, NamesMeetingInTheTemporaryFolderTakeNoOtherTrack) {

@@ -69,6 +69,7 @@ int FatDirectory::find(int count) const {
         case Placement::FirstFit:
         case Placement::RenameInPlace:
         case Placement::NewestFirstListing:
+        case Placement::FirstFitListedNewestFirst:
             return firstFreeRun(count, capacity);
         case Placement::AppendOnly:
             return used + count <= capacity ? used : -1;
@@ -134,6 +135,28 @@ std::vector<FatDirectory::EntryId> FatDirectory::order() const {
 }
 
 std::vector<FatDirectory::EntryId> FatDirectory::listing() const {
+    if (placement_ == Placement::FirstFitListedNewestFirst) {
+        std::vector<Entry> made;
+        for (const auto& entry : entries_) {
+            if (entry.birth >= mountedBefore_) {
+                made.push_back(entry);
+            }
+        }
+        std::sort(made.begin(), made.end(),
+                  [](const Entry& a, const Entry& b) { return a.birth > b.birth; });
+        std::vector<EntryId> ids;
+        for (const auto& entry : made) {
+            ids.push_back(entry.id);
+        }
+        for (const EntryId id : order()) {
+            const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                            [id](const Entry& e) { return e.id == id; });
+            if (entry->birth < mountedBefore_) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
     return sorted(placement_ == Placement::NewestFirst ||
                   placement_ == Placement::NewestFirstListing);
 }

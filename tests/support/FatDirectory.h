@@ -37,6 +37,10 @@ enum class Placement {
     // card and the program that keeps an order of its own): what is read back is not the order
     // a player plays.
     NewestFirstListing,
+    // exfat-fuse: the slots are taken first fit, but a listing comes from the driver's memory:
+    // the entries made since the folder was mounted first, newest first, then the entries read
+    // at mount in slot order. remount() reads the slots afresh.
+    FirstFitListedNewestFirst,
 };
 
 // The slots an entry of this name takes.
@@ -71,6 +75,8 @@ class FatDirectory {
     // The entries in the order a listing gives them (the newest first under NewestFirst and
     // NewestFirstListing, else directory order).
     std::vector<EntryId> listing() const;
+    // FirstFitListedNewestFirst: every entry now counts as read at mount.
+    void remount() { mountedBefore_ = nextBirth_; }
     // The slots on one line: an entry as name[slots] ("." and ".." as they are), a freed slot
     // as "_", the never-used rest of the allocated slots as "~count" (a bare "~" where the
     // directory grows as needed), and with AppendThenReuse a "|" where a cluster begins with an
@@ -99,6 +105,7 @@ class FatDirectory {
     std::vector<EntryId> slots_;
     std::vector<Entry> entries_;
     std::uint64_t nextBirth_ = 0;
+    std::uint64_t mountedBefore_ = 0;  // entries born earlier were read at mount
 };
 
 }  // namespace cuiyu::test

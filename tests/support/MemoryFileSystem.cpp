@@ -888,6 +888,19 @@ std::vector<EntryState> MemoryFileSystem::entries(const std::u16string& folder) 
     return states;
 }
 
+void MemoryFileSystem::remount() {
+    std::lock_guard guard(lock_);
+    const std::function<void(Node&)> remountFolder = [&remountFolder](Node& folder) {
+        folder.folder->slots.remount();
+        for (const auto& entry : folder.folder->entries) {
+            if (entry->isFolder()) {
+                remountFolder(*entry);
+            }
+        }
+    };
+    remountFolder(*root_);
+}
+
 std::string MemoryFileSystem::slotMap(const std::u16string& folder) const {
     std::lock_guard guard(lock_);
     int error = 0;

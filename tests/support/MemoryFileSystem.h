@@ -134,6 +134,9 @@ class MemoryFileSystem final : public FileSystem {
     std::vector<std::u16string> order(const std::u16string& folder) const;
     // The folder's entries in directory order with their attributes and bytes, in one pass.
     std::vector<EntryState> entries(const std::u16string& folder) const;
+    // FirstFitListedNewestFirst: the card unmounted and mounted again, so that every folder is
+    // listed in directory order until new entries come.
+    void remount();
     // The folder's slots on one line (UTF-8), for failure messages (FatDirectory::map).
     std::string slotMap(const std::u16string& folder) const;
     CallCounts calls() const;

@@ -249,6 +249,40 @@ TEST(MemoryFileSystemNames, LettersBeyondAsciiMatchInEitherCaseOnlyWhereTheCardS
     }
 }
 
+// exfat-fuse: the slots are taken first fit, but the driver lists what it made since the mount
+// first, newest first, ahead of what it read at mount; a fresh mount lists the slots' order.
+TEST(MemoryFileSystemPlacement, ListedNewestFirstListsTheSlotsOrderOnlyAfterARemount) {
+    MemoryFileSystem files(Placement::FirstFitListedNewestFirst);
+    files.addFolder(u"/card/");
+    const auto listed = [&files] {
+        Names names;
+        const auto entries = files.listFolder(u"/card/");
+        for (const auto& entry : entries.value()) {
+            names.push_back(entry.name);
+        }
+        return names;
+    };
+    for (const std::u16string step : {u"+a.mp3", u"+b.mp3", u"+c.mp3", u"+d.mp3", u"-b.mp3"}) {
+        ASSERT_TRUE(runStep(files, u"/card/", step)) << toUtf8(step);
+    }
+    EXPECT_EQ(listed(), (Names{u"d.mp3", u"c.mp3", u"a.mp3"}));
+    files.remount();
+    EXPECT_EQ(listed(), (Names{u"a.mp3", u"c.mp3", u"d.mp3"}));
+    for (const std::u16string step : {u"+e.mp3", u"a.mp3>x.mp3", u"+f.mp3"}) {
+        ASSERT_TRUE(runStep(files, u"/card/", step)) << toUtf8(step);
+    }
+    EXPECT_EQ(listed(), (Names{u"f.mp3", u"x.mp3", u"e.mp3", u"c.mp3", u"d.mp3"}));
+    EXPECT_EQ(files.order(u"/card/"), (Names{u"f.mp3", u"e.mp3", u"c.mp3", u"d.mp3", u"x.mp3"}));
+    EXPECT_EQ(files.slotMap(u"/card/"), "f.mp3[2] e.mp3[2] c.mp3[2] d.mp3[2] x.mp3[2] ~");
+    files.remount();
+    EXPECT_EQ(listed(), files.order(u"/card/"));
+    EXPECT_EQ(files.volumeFormat(u"/card/"), VolumeFormat::Fat);  // the disk's own format
+
+    MemoryFileSystem tmpfs(Placement::NewestFirst);
+    tmpfs.addFolder(u"/tmp/");
+    EXPECT_EQ(tmpfs.volumeFormat(u"/tmp/"), VolumeFormat::Other);
+}
+
 // A card built with the helpers, for the contract tests.
 class MemoryFileSystemTest : public ::testing::Test {
   protected:

@@ -1,0 +1,136 @@
+// The real cuiyu-order program on a real exFAT volume mounted through exfat-fuse on a loop device.
+// That driver lists a folder from its own memory, the newest entry first, while it writes new
+// entries first fit on the disk: a save can write the order but not read it back. It says so
+// (exit 5) and moves nothing for that listing; the disk, read after unmounting by a reader of
+// its own and checked with fsck.exfat, holds the order, and a fresh mount lists it.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "tests/cli/OrderProgram.h"
+#include "tests/support/ExFatLoopVolume.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace cuiyu {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using test::runOrder;
+
+constexpr int kExitListingDistrusted = 5;
+constexpr char kDistrustedText[] =
+    "这台电脑读出的顺序不是卡上的顺序：请拔出内存卡再插入，重新读取核对";
+
+// Ten small real MP3 files, each of bytes of its own.
+const char* const kFixtures[] = {
+    "demo/02毛鸡.mp3",
+    "demo/竹鸡叫声.mp3",
+    "demo/野鸡-清晨.mp3",
+    "id3v1/ffmpeg-id3v1.mp3",
+    "id3v2/ffmpeg-id3v23.mp3",
+    "id3v2/mid3v2-id3v24.mp3",
+    "apev2/mutagen-apev2.mp3",
+    "apev2/mutagen-apev2-id3v1.mp3",
+    "apev2/corpus/before-id3v1.mp3",
+    "apev2/corpus/header-footer.mp3",
+};
+
+class CliExFatTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        if (!test::ExFatLoopVolume::available(&why)) {
+            GTEST_SKIP() << "no exFAT volume through exfat-fuse: " << why;
+        }
+        volume = std::make_unique<test::ExFatLoopVolume>();
+        ASSERT_TRUE(volume->mount());
+        root = volume->hostPath().string();
+    }
+
+    // Unmounted: fsck.exfat's verdict, and the root's entries as the disk holds them.
+    Names diskOrder() {
+        EXPECT_TRUE(volume->unmount());
+        std::string report;
+        EXPECT_TRUE(volume->check(&report)) << report;
+        std::string why;
+        const Names names = volume->rootOrder(&why);
+        EXPECT_FALSE(names.empty()) << why;
+        return names;
+    }
+
+    // The names `list` gives (its second column).
+    static Names listedNames(const std::string& listing) {
+        Names names;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            names.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+        }
+        return names;
+    }
+
+    std::unique_ptr<test::ExFatLoopVolume> volume;
+    std::string root;
+};
+
+TEST_F(CliExFatTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt) {
+    // Written in this order, a file that is no track among them; then the card is put in
+    // afresh, as a user brings it.
+    const Names written = {"鸟07.mp3", "鸟02.mp3", "鸟10.mp3", "鸟04.mp3", "鸟01.mp3",
+                           "鸟09.mp3", "鸟03.mp3", "鸟06.mp3", "鸟05.mp3", "鸟08.mp3"};
+    std::map<std::string, std::string> bytes;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        bytes[written[i]] = test::readBytes(test::fixturePath(kFixtures[i]));
+        test::writeBytes(volume->hostPath(written[i]), bytes[written[i]]);
+        if (i == 4) {
+            test::writeBytes(volume->hostPath("notes.txt"), "not a track");
+        }
+    }
+    ASSERT_EQ(diskOrder().size(), written.size() + 1);
+    ASSERT_TRUE(volume->mount());
+
+    test::TempDir elsewhere;
+    std::string orderText;
+    Names wanted;
+    for (const char* name : {"鸟01.mp3", "鸟02.mp3", "鸟03.mp3", "鸟04.mp3", "鸟05.mp3", "鸟06.mp3",
+                             "鸟07.mp3", "鸟08.mp3", "鸟09.mp3", "鸟10.mp3"}) {
+        orderText += std::string(name) + "\n";
+        const std::size_t position = wanted.size() + 1;
+        wanted.push_back((position < 10 ? "0" : "") + std::to_string(position) + name);
+    }
+    test::writeBytes(elsewhere.file("order.txt"), orderText);
+    const auto saved =
+        runOrder({"save", root, "--order", elsewhere.file("order.txt").string(), "--yes"});
+    EXPECT_EQ(saved.code, kExitListingDistrusted) << saved.err;
+    EXPECT_NE(saved.err.find(kDistrustedText), std::string::npos) << saved.err;
+    EXPECT_EQ(saved.out, "");  // the listing here is not the card's order: none is printed
+    const auto recovered = runOrder({"recover", root});
+    EXPECT_EQ(recovered.code, 0) << recovered.err;
+    EXPECT_EQ(recovered.out, "没有需要恢复的内容\n");
+
+    // Each track went into the free entries of the one before it in the list, around the file
+    // that stayed.
+    Names expected(wanted.begin(), wanted.begin() + 5);
+    expected.push_back("notes.txt");
+    expected.insert(expected.end(), wanted.begin() + 5, wanted.end());
+    EXPECT_EQ(diskOrder(), expected);
+
+    ASSERT_TRUE(volume->mount());
+    const auto listed = runOrder({"list", root});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_EQ(listedNames(listed.out), wanted);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(test::readBytes(volume->hostPath(wanted[i])), bytes.at(wanted[i].substr(2)))
+            << wanted[i];
+    }
+    EXPECT_EQ(test::readBytes(volume->hostPath("notes.txt")), "not a track");
+    EXPECT_FALSE(fs::exists(volume->hostPath("cytempfile")));
+}
+
+}  // namespace
+}  // namespace cuiyu
