@@ -116,6 +116,8 @@ const char* ruleName(Placement rule) {
             return "NewestFirst";
         case Placement::NewestFirstListing:
             return "NewestFirstListing";
+        case Placement::FirstFitListedNewestFirst:
+            return "FirstFitListedNewestFirst";
     }
     return "?";
 }

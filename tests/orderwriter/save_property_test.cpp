@@ -215,6 +215,8 @@ std::string outcomeName(SaveOutcome outcome) {
             return "refused";
         case SaveOutcome::Failed:
             return "failed";
+        case SaveOutcome::ListingDistrusted:
+            return "listing distrusted";
     }
     return "?";
 }
@@ -330,8 +332,12 @@ void checkSave(CardUnderTest& under, const CardSpec& spec, const SaveStop& stop,
             findings.expect(hasUnfinishedSave(kRoot, fs), "a failed save left no journal");
             break;
         case SaveOutcome::Verified:
-        case SaveOutcome::OrderNotKept: {
+        case SaveOutcome::OrderNotKept:
+        case SaveOutcome::ListingDistrusted: {
             findings.expect(!hasUnfinishedSave(kRoot, fs), "a finished save left its journal");
+            findings.expect(report.outcome != SaveOutcome::ListingDistrusted ||
+                                spec.rule == Placement::NewestFirstListing,
+                            "a listing in the card's own order was distrusted");
             findings.expect(
                 report.missing.empty() && inRootAs(fs, under.tracks, under.built.listed, wanted),
                 "a finished save left a track away from its new name");
@@ -346,8 +352,8 @@ void checkSave(CardUnderTest& under, const CardSpec& spec, const SaveStop& stop,
                             "verified, but the card does not play the list's order");
             if (spec.rule == Placement::NewestFirstListing) {
                 // The listing cannot be trusted here: the save must not call the order kept
-                // once it has two tracks to compare. (To be tightened to the outcome that says
-                // the listing is distrusted once it exists.)
+                // once it has two tracks to compare (it says the listing is distrusted, or, where
+                // the listing does not run wholly backwards, that the order was not kept).
                 findings.expect(!verified || wanted.size() < 2,
                                 "verified though the listing gives the newest entry first");
             } else {
@@ -431,11 +437,14 @@ void checkRecovery(CardUnderTest& under, const CardSpec& spec, bool finish, Find
         targets.push_back(finish ? journal->tracks[i].newName : journal->tracks[i].oldName);
     }
     const bool plays = playsInOrder(fs, targets);
-    const bool claimed = report.outOfPlace.empty() && report.unlisted.empty();
-    // RESTRICTION as for the save: one track under a newest-first listing is let pass.
+    const bool claimed =
+        report.outOfPlace.empty() && report.unlisted.empty() && !report.listingDistrusted;
+    // RESTRICTION as for the save: one track under a newest-first listing is let pass. And an
+    // undo there puts back the order the listing gave before the save, which that driver's
+    // listing cannot tell from the card's (a known limit: the old order is read from a listing).
     findings.expect(!claimed || plays ||
                         (!under.knownFaults && spec.rule == Placement::NewestFirstListing &&
-                         targets.size() < 2),
+                         (targets.size() < 2 || !finish)),
                     when +
                         ": says every track is in place, but the card does not play them in "
                         "order");

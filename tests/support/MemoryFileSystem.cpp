@@ -427,7 +427,8 @@ VolumeFormat MemoryFileSystem::volumeFormat(const std::u16string& path) {
             return format;
         }
     }
-    return VolumeFormat::Fat;
+    // tmpfs keeps no slot order: a folder of another system than a card's.
+    return placement_ == Placement::NewestFirst ? VolumeFormat::Other : VolumeFormat::Fat;
 }
 
 std::optional<std::vector<std::u16string>> MemoryFileSystem::findFiles(
