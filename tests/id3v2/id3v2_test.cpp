@@ -301,9 +301,14 @@ TEST(ID3v2RemoveTag, ReadOnlyFileIsRefusedAndKept) {
         std::string tagged;
         int result;
     } cases[] = {
-        // The rewrite through a temporary file stops at the replace.
+        // The rewrite stops where the system refuses the read-only file. A code that reads as one
+        // of the unit's own results (Windows' 5, refused at the open) is told as the open's
+        // failure, the code then in lastError().
         {"track.mp3", smallTag(20) + "audio",
-         cuiyu::test::platformCode(cuiyu::test::ExpectedError::AccessDenied)},
+         cuiyu::test::platformCode(cuiyu::test::ExpectedError::AccessDenied) >
+                 ID3V2LIBRARY_ERROR_NEED_EXCLUSIVE_ACCESS
+             ? cuiyu::test::platformCode(cuiyu::test::ExpectedError::AccessDenied)
+             : ID3V2LIBRARY_ERROR_OPENING_FILE},
         // The in-place cut of a container stops at the open.
         {"track.wav", riff(kFmt + kAudio + riffChunk("id3 ", smallTag(40))),
          ID3V2LIBRARY_ERROR_OPENING_FILE},

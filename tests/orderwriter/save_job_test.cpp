@@ -716,7 +716,7 @@ TEST(SaveJob, ARefusalTellsTheErrorOfTheStepNotOfItsCleanUp) {
         Card card;
         fillScrambledCard(card);
         FaultPlanFileSystem faulty(card.fs);
-        faulty.plan.limitWrites = FaultTarget::file(kTemporary + u"/" + kJournalDraftName);
+        faulty.plan.limitWrites = FaultTarget::file(inFolder(kTemporary, kJournalDraftName));
         faulty.plan.writeBudget = 10;
         faulty.plan.writeError = c.error;
         SaveJob job = saveJob(faulty, card.rows({0, 1, 2}));
