@@ -15,7 +15,7 @@ trap cleanup EXIT
 truncate -s 256M "$work/card.img"
 mkfs.vfat -F 32 -n CUIYUCARD "$work/card.img" >/dev/null
 mkdir "$work/card"
-LIBGUESTFS_BACKEND=direct guestmount -a "$work/card.img" -m /dev/sda:/:iocharset=utf8 "$work/card"
+LIBGUESTFS_BACKEND=direct LIBGUESTFS_BACKEND_SETTINGS=force_tcg guestmount -a "$work/card.img" -m /dev/sda:/:iocharset=utf8 "$work/card"
 filter='BM_(SaveJob|RenameLoop)/'
 echo "== tmpfs (keeps no entry order: the save repairs as far as it may, then says so)"
 "$bench" --benchmark_filter="$filter" /dev/shm

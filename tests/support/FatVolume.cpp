@@ -110,10 +110,13 @@ bool FatVolume::mount() {
         return true;
     }
     std::string output;
-    const std::string command = "LIBGUESTFS_BACKEND=direct guestmount -a " +
-                                quote(image_.string()) +
-                                " -m /dev/sda:/:iocharset=utf8 --pid-file " +
-                                quote(pidFile_.string()) + " " + quote(mountPoint_.string());
+    // Software emulation: on a host that is itself a virtual machine, the appliance's kernel
+    // can hang at its first instruction under nested KVM (seen: nothing after SeaBIOS), while
+    // emulated it boots in about half a minute.
+    const std::string command =
+        "LIBGUESTFS_BACKEND=direct LIBGUESTFS_BACKEND_SETTINGS=force_tcg guestmount -a " +
+        quote(image_.string()) + " -m /dev/sda:/:iocharset=utf8 --pid-file " +
+        quote(pidFile_.string()) + " " + quote(mountPoint_.string());
     mounted_ = runQuiet(command, &output);
     if (!mounted_) {
         std::cerr << "guestmount failed: " << output << '\n';
