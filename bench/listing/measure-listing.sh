@@ -8,8 +8,9 @@
 #   bench/listing/measure-listing.sh [CUIYU_ORDER] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-perf=${CUIYU_PERF_DIR:-$root/../../shared/perf}
-[ -d "$perf" ] || perf=/work/shared/perf
+# ../shared beside the project's root (a clone one folder deeper finds it two levels up).
+perf=${CUIYU_PERF_DIR:-$root/../shared/perf}
+[ -d "$perf" ] || perf=$root/../../shared/perf
 cli=${1:-$root/build/release/cli/cuiyu-order}
 runs=${2:-60}
 work=$(mktemp -d -p /dev/shm)

@@ -367,6 +367,16 @@ TEST(Recovery, TracksTheJournalNamesButTheCardLacksAreNamed) {
     EXPECT_EQ(card.rootTrackOrder(), (Names{u"1a.wav"}));
 }
 
+// Asked for, the waiting files come back under their scratch names; none is lost.
+void expectScratchNamesComeBack(Card& card) {
+    RecoveryJob asked(card.fs);
+    asked.setDeviceRoot(kRoot);
+    asked.setKeepScratchNames(true);
+    EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
+    EXPECT_FALSE(card.fs.exists(kTemporary));
+    expectEveryTrackOnce(card, "after the scratch names came back");
+}
+
 // Every track waits in the temporary folder: a save stopped between its two passes.
 int stopAfterPassOne(Card& card) {
     return stopSaveWhere(card, fillCard, kListOrder, [](const Card& attempt) {
@@ -416,13 +426,7 @@ TEST(Recovery, WaitingFilesTheJournalDoesNotAccountForChangeNothing) {
         EXPECT_EQ(card.fs.order(kRoot), rootBefore);
         EXPECT_EQ(card.fs.order(kTemporary + u"/"), waitingBefore);
 
-        // Asked for, the waiting files come back under their scratch names; none is lost.
-        RecoveryJob asked(card.fs);
-        asked.setDeviceRoot(kRoot);
-        asked.setKeepScratchNames(true);
-        EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
-        EXPECT_FALSE(card.fs.exists(kTemporary));
-        expectEveryTrackOnce(card, "after the scratch names came back");
+        expectScratchNamesComeBack(card);
     }
 }
 
@@ -474,12 +478,7 @@ TEST(Recovery, AJournalInAFoldersPlaceIsDamagedAndGoesWhenAskedFor) {
     ASSERT_TRUE(report.refusal.has_value()) << toUtf8(report.message);
     EXPECT_EQ(report.refusal->kind, RefusalKind::JournalDamaged);
 
-    RecoveryJob asked(card.fs);
-    asked.setDeviceRoot(kRoot);
-    asked.setKeepScratchNames(true);
-    EXPECT_TRUE(asked.start()) << toUtf8(asked.report().message);
-    EXPECT_FALSE(card.fs.exists(kTemporary));
-    expectEveryTrackOnce(card, "after the scratch names came back");
+    expectScratchNamesComeBack(card);
 }
 
 TEST(Recovery, NothingIsReadOrChangedThroughATemporaryFolderThatLeadsOffTheCard) {
