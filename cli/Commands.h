@@ -24,6 +24,7 @@ struct SaveOptions {
     std::optional<std::string> sort;
     bool natural = false;
     bool clearTags = false;
+    bool keepNames = false;
     bool dryRun = false;
     bool yes = false;
 };

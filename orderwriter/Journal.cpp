@@ -1,6 +1,7 @@
 #include "orderwriter/Journal.h"
 
 #include <charconv>
+#include <limits>
 
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/SequenceNames.h"
@@ -11,11 +12,16 @@ namespace cuiyu {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 3";
-// Read as before: a journal an earlier build left, without fingerprints.
+constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 4";
+// Read as before: journals earlier builds left, of numbered saves; version 2 without
+// fingerprints.
+constexpr std::string_view kNumberedFirstLine = "CUIYU-SAVE-JOURNAL 3";
 constexpr std::string_view kFingerprintlessFirstLine = "CUIYU-SAVE-JOURNAL 2";
+constexpr std::string_view kNamesNumberedLine = "names numbered";
+constexpr std::string_view kNamesKeptLine = "names kept";
 constexpr std::string_view kCheckPrefix = "check ";
 constexpr std::size_t kCheckDigits = 8;
+constexpr auto kLargestSize = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
 
 // Names on a card hold no control characters, but a folder elsewhere might: escaped, so that
 // a line is always one track.
@@ -128,6 +134,8 @@ std::string renderJournal(const Journal& journal) {
     out += "\ntags ";
     out += journal.clearTags ? "1" : "0";
     out += '\n';
+    out += journal.keepNames ? kNamesKeptLine : kNamesNumberedLine;
+    out += '\n';
     for (const JournalTrack& track : journal.tracks) {
         out += std::to_string(track.position) + '\t' + std::to_string(track.oldRank) + '\t' +
                escape(track.oldName) + '\t' + escape(track.newName);
@@ -155,27 +163,42 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     std::vector<std::string_view> lines = split(bytes.substr(0, checkStart), '\n');
     // A whole journal ends with its "end" line and a line break.
-    if (lines.size() < 4 || !lines.back().empty() ||
-        (lines[0] != kFirstLine && lines[0] != kFingerprintlessFirstLine)) {
+    if (lines.size() < 4 || !lines.back().empty()) {
         return std::nullopt;
     }
-    const bool fingerprinted = lines[0] == kFirstLine;
     lines.pop_back();
+    // Version 4 adds the names line after the tags line; earlier versions were numbered saves.
+    const bool current = lines[0] == kFirstLine;
+    const bool fingerprinted = current || lines[0] == kNumberedFirstLine;
+    if (!fingerprinted && lines[0] != kFingerprintlessFirstLine) {
+        return std::nullopt;
+    }
+    const std::size_t header = current ? 3 : 2;
+    if (lines.size() < header + 1) {
+        return std::nullopt;
+    }
     Journal journal;
     if (lines[1] == "tags 1") {
         journal.clearTags = true;
     } else if (lines[1] != "tags 0") {
         return std::nullopt;
     }
+    if (current) {
+        if (lines[2] == kNamesKeptLine) {
+            journal.keepNames = true;
+        } else if (lines[2] != kNamesNumberedLine) {
+            return std::nullopt;
+        }
+    }
     const std::string_view last = lines.back();
     if (!last.starts_with("end ")) {
         return std::nullopt;
     }
     const auto count = number(last.substr(4));
-    if (!count || *count != lines.size() - 3) {
+    if (!count || *count != lines.size() - header - 1) {
         return std::nullopt;
     }
-    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = header; i + 1 < lines.size(); ++i) {
         const std::vector<std::string_view> fields = split(lines[i], '\t');
         if (fields.size() != (fingerprinted ? 7u : 4u)) {
             return std::nullopt;
@@ -190,6 +213,11 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             !isSingleComponentName(*newName)) {
             return std::nullopt;
         }
+        // A save that keeps the names renames nothing: a track line that says otherwise is no
+        // line that save wrote.
+        if (journal.keepNames && *oldName != *newName) {
+            return std::nullopt;
+        }
         track.position = *position;
         track.oldRank = *oldRank;
         track.oldName = std::move(*oldName);
@@ -199,7 +227,9 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             const auto size = number(fields[4]);
             const auto head = hexNumber(fields[5]);
             const auto tail = hexNumber(fields[6]);
-            if ((!unknown && !size) || !head || !tail) {
+            // A size past the largest a file can have would come back as another (-1 wraps).
+            const bool sizeRead = unknown || (size && *size <= kLargestSize);
+            if (!sizeRead || !head || !tail) {
                 return std::nullopt;
             }
             if (!unknown) {

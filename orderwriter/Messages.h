@@ -15,6 +15,14 @@ namespace cuiyu {
 inline constexpr char16_t kListingDistrustedText[] =
     u"这台电脑读出的顺序不是卡上的顺序：请拔出内存卡再插入，重新读取核对";
 
+// Which of the two saves runs, for its confirmation and its end: the names kept and only the
+// order changed, or every name numbered by its position.
+inline constexpr char16_t kKeepNamesModeText[] = u"保存方式：保留原文件名，只改变播放顺序。";
+inline constexpr char16_t kNumberedModeText[] = u"保存方式：按新的顺序给文件名编号。";
+inline const char16_t* saveModeText(bool keepNames) {
+    return keepNames ? kKeepNamesModeText : kNumberedModeText;
+}
+
 struct SaveReport;
 struct RecoveryReport;
 struct Refusal;

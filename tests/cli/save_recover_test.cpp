@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "cli/CommandLine.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
@@ -316,6 +318,36 @@ TEST_F(SaveRecoverTest, DryRunPrintsThePlanInTheOrderAskedForAndChangesNothing) 
               (Names{"c.wma", "b.mp3", "a.wav", "9.wav", "10.wav"}));
     EXPECT_EQ(plannedOrder({"--sort", "file:asc", "--natural"}),
               (Names{"9.wav", "10.wav", "a.wav", "b.mp3", "c.wma"}));
+}
+
+// --keep-names: the plan gives every row its own name, the save changes no name and no byte,
+// and it asks in its confirmation which of the two saves it makes.
+TEST_F(SaveRecoverTest, KeepNamesPlansAndSavesWithEveryNameAsItWas) {
+    test::writeBytes(elsewhere.file("order.txt"), "c.wma\na.wav\nb.mp3\n");
+    const std::string order = elsewhere.file("order.txt").string();
+    const auto before = snapshot(card.path());
+    const Outcome planned = runCli({"save", root, "--order", order, "--keep-names", "--dry-run"});
+    EXPECT_EQ(planned.code, kExitOk) << planned.err;
+    EXPECT_EQ(planned.out, "1\tc.wma\tc.wma\n2\ta.wav\ta.wav\n3\tb.mp3\tb.mp3\n");
+    EXPECT_EQ(snapshot(card.path()), before);
+
+    const Outcome asked = runCli({"save", root, "--order", order, "--keep-names"}, "n\n");
+    EXPECT_EQ(asked.code, kExitFailure);
+    EXPECT_NE(asked.err.find(toUtf8(kKeepNamesModeText)), std::string::npos) << asked.err;
+    EXPECT_EQ(snapshot(card.path()), before);
+    const Outcome numbered = runCli({"save", root, "--order", order}, "n\n");
+    EXPECT_NE(numbered.err.find(toUtf8(kNumberedModeText)), std::string::npos) << numbered.err;
+
+    // This folder keeps no entry order (the FAT tests read the order back): the names and the
+    // bytes are what is checked here.
+    const Outcome saved = runCli({"save", root, "--order", order, "--keep-names", "--yes"});
+    EXPECT_TRUE(saved.code == kExitOk || saved.code == kExitOrderNotKept) << saved.err;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"a.wav", "b.mp3", "c.wma"}));
+    std::vector<std::string> after = snapshot(card.path());
+    std::vector<std::string> wanted = before;
+    std::sort(after.begin(), after.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(after, wanted);
 }
 
 #ifndef _WIN32

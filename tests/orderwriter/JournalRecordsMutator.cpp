@@ -76,8 +76,10 @@ const std::vector<const char*> kPieces = {"\\\\",
                                           "check ",
                                           "end ",
                                           "tags "};
-const std::vector<const char*> kTagsLines = {"tags 0",  "tags 1",  "tags 2",  "tags", "tags ",
-                                             "tags 01", "tags 1 ", "tags\t1", ""};
+const std::vector<const char*> kTagsLines = {
+    "tags 0",      "tags 1",          "tags 2", "tags",       "tags ",          "tags 01",
+    "tags 1 ",     "tags\t1",         "",       "names kept", "names numbered", "names Kept",
+    "names kept ", "names\tnumbered", "names"};
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -371,6 +373,7 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
     // even from the records of another.
     Journal journal;
     journal.clearTags = records.size() > 1 && records[1] == "tags 1";
+    journal.keepNames = records.size() > 2 && records[2] == "names kept";
     for (const std::string& record : records) {
         if (!isTrackLine(record)) {
             continue;
@@ -380,7 +383,9 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
         track.position = leadingNumber(fields[0]);
         track.oldRank = leadingNumber(fields[1]);
         track.oldName = unescapedLeniently(fields.size() > 2 ? fields[2] : "a.mp3");
-        track.newName = unescapedLeniently(fields.size() > 3 ? fields[3] : "1a.mp3");
+        track.newName = journal.keepNames
+                            ? track.oldName
+                            : unescapedLeniently(fields.size() > 3 ? fields[3] : "1a.mp3");
         journal.tracks.push_back(std::move(track));
     }
     records = journalRecords(renderJournal(journal));
