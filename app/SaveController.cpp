@@ -2,17 +2,38 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/CardReader.h"
 #include "app/CommandHold.h"
 #include "app/ProgressPanel.h"
 #include "app/QtText.h"
 #include "app/SaveRunner.h"
+#include "online/Site.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
 #include "orderwriter/SaveJob.h"
 
 namespace cuiyu {
+
+namespace {
+
+// In the program's settings file (online/Site.h).
+bool keptNamesSetting() {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                             QLatin1String(online::kSettingsOrganization),
+                             QLatin1String(online::kSettingsApplication));
+    return settings.value(QLatin1String(kKeepNamesKey), false).toBool();
+}
+
+void setKeptNamesSetting(bool keep) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       QLatin1String(online::kSettingsOrganization),
+                       QLatin1String(online::kSettingsApplication));
+    settings.setValue(QLatin1String(kKeepNamesKey), keep);
+}
+
+}  // namespace
 
 SaveController::SaveController(const TrackList& list, const std::u16string& deviceRoot,
                                const Controls& controls, CardReader& reader, CommandHold& commands,
@@ -29,6 +50,9 @@ SaveController::SaveController(const TrackList& list, const std::u16string& devi
     connect(runner_, &SaveRunner::progressed, this,
             [this](int done, int total) { progress_.saveProgressed(done, total); });
     connect(runner_, &SaveRunner::finished, this, &SaveController::completed);
+    // The mode the user chose last; written only when the user changes it.
+    controls_.keepNames->setChecked(keptNamesSetting());
+    connect(controls_.keepNames, &QCheckBox::toggled, this, &setKeptNamesSetting);
 }
 
 void SaveController::save() {
@@ -40,12 +64,16 @@ void SaveController::save() {
                                 qText(refusalText({RefusalKind::EmptyList}, services_.fileSystem)));
         return;
     }
-    if (!services_.dialogs.confirm(services_.window, qText(kSaveConfirmationText))) {
+    const bool keepNames = controls_.keepNames->isChecked();
+    if (!services_.dialogs.confirm(
+            services_.window,
+            qText(kSaveConfirmationText) + QLatin1Char('\n') + qText(saveModeText(keepNames)))) {
         return;
     }
     commands_.hold();
     progress_.startSave(static_cast<int>(2 * list_.size()));
-    runner_->start(deviceRoot_, list_.rows(), controls_.clearTags->isChecked());
+    keptNames_ = keepNames;
+    runner_->start(deviceRoot_, list_.rows(), controls_.clearTags->isChecked(), keepNames);
     emit activityChanged();
 }
 
@@ -72,24 +100,29 @@ void SaveController::completed() {
     Dialogs& dialogs = services_.dialogs;
     QWidget* window = services_.window;
     const SaveReport& report = runner_->report();
+    // Which save ran, under what it tells; a refusal changed nothing, so none ran.
+    const QString mode = report.outcome == SaveOutcome::Refused
+                             ? QString()
+                             : QLatin1Char('\n') + qText(saveModeText(keptNames_));
     if (report.outcome == SaveOutcome::Verified && report.unstamped.empty()) {
-        dialogs.information(window, qText(report.message));
+        dialogs.information(window, qText(report.message) + mode);
     } else if (report.outcome == SaveOutcome::Failed) {
         dialogs.error(window,
                       qText(report.message) +
-                          QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+                          QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。") +
+                          mode);
     } else if (report.outcome == SaveOutcome::ListingDistrusted) {
         // Written in order, but this computer cannot read the order back: neither done nor a
         // fault of the card.
-        dialogs.warning(window, qText(report.message));
+        dialogs.warning(window, qText(report.message) + mode);
     } else if (report.outcome == SaveOutcome::OrderNotKept) {
         FileSystem& fs = services_.fileSystem;
         const OrderNotKeptNotice notice =
             orderNotKeptNotice(report, fs.volumeFormat(deviceRoot_), fs);
         if (notice.warning) {
-            dialogs.warning(window, qText(notice.message));
+            dialogs.warning(window, qText(notice.message) + mode);
         } else {
-            dialogs.error(window, qText(notice.message));
+            dialogs.error(window, qText(notice.message) + mode);
         }
     } else {
         dialogs.error(window, qText(report.message));

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,6 +93,7 @@ class WindowUseTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
+    QTemporaryDir settingsDir_;
 
     void addTracks(const QStringList& names) {
         for (const QString& name : names) {
@@ -141,7 +143,12 @@ class WindowUseTest : public QObject {
     }
 
   private slots:
-    void initTestCase() { cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false); }
+    void initTestCase() {
+        cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false);
+        // The user's own settings (a save mode chosen) are not this test's.
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+    }
 
     void init() {
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
@@ -174,7 +181,7 @@ class WindowUseTest : public QObject {
             QStringLiteral("Button4"), QStringLiteral("Button8"),   QStringLiteral("Button5"),
             QStringLiteral("Button7"), QStringLiteral("Edit1"),     QStringLiteral("Button6"),
             QStringLiteral("BitBtn3"), QStringLiteral("Button9"),   QStringLiteral("CheckBox1"),
-            QStringLiteral("BitBtn1")};
+            QStringLiteral("BitBtn1"), QStringLiteral("CheckBox2")};
         form_->Button1->setFocus(Qt::TabFocusReason);
         QStringList forward{focused()};
         for (int i = 0; i < order.size(); ++i) {
@@ -211,7 +218,7 @@ class WindowUseTest : public QObject {
         form_->BitBtn1->setEnabled(false);
         form_->CheckBox1->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
-        QCOMPARE(focused(), QStringLiteral("Button1"));
+        QCOMPARE(focused(), QStringLiteral("CheckBox2"));
     }
 
     void keysRunTheCommandsAndTheTooltipsNameThem() {
@@ -251,7 +258,8 @@ class WindowUseTest : public QObject {
         dialogs_->answerConfirm(false);
         press(Qt::Key_S, Qt::ControlModifier);  // save: asks first
         QCOMPARE(dialogs_->shown().back().text,
-                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！"));
+                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！\n"
+                                "保存方式：按新的顺序给文件名编号。"));
 
         memory_->addFile(u"/card/新.wav", "new");
         press(Qt::Key_F5);  // read again
