@@ -25,6 +25,7 @@ struct SaveJob::Moving {
 
 bool SaveJob::start() {
     report_ = SaveReport{};
+    report_.keptNames = keepNames_;
     plan_ = planSave(rows_, keepNames_);
     temporary_ = temporaryFolder(deviceRoot_);
     madeFolder_ = false;

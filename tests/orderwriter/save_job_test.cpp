@@ -123,6 +123,10 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         }
         if (rule() == Placement::NewestFirst || rule() == Placement::FirstFitListedNewestFirst) {
             EXPECT_FALSE(verified);
+            // What became of the names comes first.
+            EXPECT_TRUE(report.message.starts_with(keepNames() ? u"曲目都保留了原文件名"
+                                                               : u"曲目已全部改为新文件名"))
+                << toUtf8(report.message);
             if (rule() == Placement::NewestFirst) {
                 EXPECT_EQ(report.outcome, SaveOutcome::OrderNotKept);
                 EXPECT_FALSE(report.outOfPlace.empty());
