@@ -26,8 +26,10 @@ std::u16string stepText(const FailedStep& failure) {
         case JobStep::ParkTrack:
             return u"把曲目 " + oldName + u" 移入临时文件夹" + kTemporary + u"时出错";
         case JobStep::PlaceTrack: {
-            std::u16string text =
-                u"把曲目 " + oldName + u" 以新文件名 " + newName + u" 移回根目录时出错";
+            // A kept name is the one the track had: no new name to tell.
+            std::u16string text = oldName == newName ? u"把曲目 " + oldName + u" 移回根目录时出错"
+                                                     : u"把曲目 " + oldName + u" 以新文件名 " +
+                                                           newName + u" 移回根目录时出错";
             if (failure.track && !failure.track->waitingAs.empty()) {
                 text += u"（它仍在临时文件夹" + kTemporary + u"中，名为" +
                         failure.track->waitingAs + u"）";
