@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/PinyinCollation.h"
+#include "platform/IcuPinyinCollation.h"
 #include "platform/Text.h"
 
 #define CUIYU_ICU_STRING(x) #x
@@ -61,10 +61,14 @@ PinyinCollationOpening failure(std::u16string reason) {
 }  // namespace
 
 PinyinCollationOpening openPinyinCollation() {
-    void* library = ::dlopen(kIcuLibrary, RTLD_NOW | RTLD_LOCAL);
+    return openIcuPinyinCollation(kIcuLibrary);
+}
+
+PinyinCollationOpening openIcuPinyinCollation(const char* libraryFile) {
+    void* library = ::dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* error = ::dlerror();
-        return failure(u"载入 ICU 库失败（" + fromUtf8(error ? error : kIcuLibrary) +
+        return failure(u"载入 ICU 库失败（" + fromUtf8(error ? error : libraryFile) +
                        u"），请安装 libicu" + fromUtf8(U_ICU_VERSION_SHORT) + u"。");
     }
     IcuEntries icu;
@@ -73,7 +77,7 @@ PinyinCollationOpening openPinyinCollation() {
         !find(library, CUIYU_ICU_NAME(ucol_setAttribute), icu.setAttribute) ||
         !find(library, CUIYU_ICU_NAME(ucol_setReorderCodes), icu.setReorderCodes) ||
         !find(library, CUIYU_ICU_NAME(ucol_strcoll), icu.strcoll)) {
-        return failure(u"ICU 库 " + fromUtf8(kIcuLibrary) + u" 缺少排序函数。");
+        return failure(u"ICU 库 " + fromUtf8(libraryFile) + u" 缺少排序函数。");
     }
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = icu.open("zh@collation=pinyin", &status);
