@@ -34,22 +34,26 @@ void sortByPinyin(TrackList& list, const PinyinCollation& collation, int column,
     const std::vector<TrackRow> rows = list.rows();
     // Every row's key once, not once for each comparison.
     std::vector<std::u16string> names;
-    if (column == 0) {
-        names.reserve(rows.size());
-        for (const TrackRow& row : rows) {
-            names.push_back(withoutSequenceNumber(row.caption));
-        }
+    names.reserve(rows.size());
+    for (const TrackRow& row : rows) {
+        names.push_back(withoutSequenceNumber(row.caption));
     }
     const auto text = [&](std::size_t index) -> const std::u16string& {
-        return column == 0 ? rows[index].caption : *rows[index].subItem(column - 1);
+        return *rows[index].subItem(column - 1);
+    };
+    const auto compareNames = [&](std::size_t x, std::size_t y) {
+        if (const int byName = comparePinyin(collation, names[x], names[y]); byName != 0) {
+            return byName;
+        }
+        return comparePinyin(collation, rows[x].caption, rows[y].caption);
     };
     const auto compare = [&](std::size_t x, std::size_t y) {
-        if (column == 0) {
-            if (const int byName = comparePinyin(collation, names[x], names[y]); byName != 0) {
-                return byName;
+        if (column != 0) {
+            if (const int byText = comparePinyin(collation, text(x), text(y)); byText != 0) {
+                return byText;
             }
         }
-        return comparePinyin(collation, text(x), text(y));
+        return compareNames(x, y);
     };
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -15,10 +15,12 @@ namespace cuiyu {
 int comparePinyin(const PinyinCollation& collation, std::u16string_view a, std::u16string_view b);
 
 // Sorts the rows on `column` (0 file name, 1 title, 2 artist) by comparePinyin, ascending or
-// descending; the selection follows its row. File names are compared with their leading sequence
-// number set aside first ("03画眉.mp3" as "画眉.mp3"), so that a saved card sorts by its names,
-// not by its old positions; the whole names then decide between names that are the same
-// without them.
+// descending (the whole order turned round); the selection follows its row. File names are
+// compared with their leading sequence number set aside first ("03画眉.mp3" as "画眉.mp3"), so
+// that a saved card sorts by its names, not by its old positions; the whole names then decide
+// between names that are the same without them. Rows of the same title or artist go by their
+// file names, so the result does not depend on the order before; only rows of the same file
+// name keep theirs.
 void sortByPinyin(TrackList& list, const PinyinCollation& collation, int column, bool ascending);
 
 struct PinyinSortResult {

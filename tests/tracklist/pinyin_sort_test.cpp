@@ -9,6 +9,14 @@ namespace {
 
 using Names = std::vector<std::u16string>;
 
+Names titles(const TrackList& list) {
+    Names out;
+    for (const TrackRow& row : list.rows()) {
+        out.push_back(row.title);
+    }
+    return out;
+}
+
 class PinyinSortTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -62,18 +70,28 @@ TEST_F(PinyinSortTest, FileNamesSortWithTheirSequenceNumbersSetAside) {
     EXPECT_EQ(list.selectedIndex(), 0u);
 }
 
-TEST_F(PinyinSortTest, TitlesAndArtistsSortWholeAndEqualOnesKeepTheirOrder) {
-    TrackList list = test::listOf({{u"a.wav", u"", u"李"},
+TEST_F(PinyinSortTest, TitlesAndArtistsSortWholeAndEqualOnesGoByFileName) {
+    TrackList list = test::listOf({{u"02c.wav", u"", u"李"},
                                    {u"b.mp3", u"画眉10", u"王"},
-                                   {u"c.wav", u"", u"李"},
+                                   {u"01A.wav", u"", u"李"},
                                    {u"d.mp3", u"画眉2", u"安"},
                                    {u"e.mp3", u"2 八哥", u"王"}});
     sortByPinyin(list, *collation_, 1, true);
-    EXPECT_EQ(test::captions(list), (Names{u"a.wav", u"c.wav", u"e.mp3", u"d.mp3", u"b.mp3"}));
+    EXPECT_EQ(test::captions(list), (Names{u"01A.wav", u"02c.wav", u"e.mp3", u"d.mp3", u"b.mp3"}));
     sortByPinyin(list, *collation_, 1, false);
-    EXPECT_EQ(test::captions(list), (Names{u"b.mp3", u"d.mp3", u"e.mp3", u"a.wav", u"c.wav"}));
+    EXPECT_EQ(test::captions(list), (Names{u"b.mp3", u"d.mp3", u"e.mp3", u"02c.wav", u"01A.wav"}));
     sortByPinyin(list, *collation_, 2, true);  // an, li, wang
-    EXPECT_EQ(test::captions(list), (Names{u"d.mp3", u"a.wav", u"c.wav", u"b.mp3", u"e.mp3"}));
+    EXPECT_EQ(test::captions(list), (Names{u"d.mp3", u"01A.wav", u"02c.wav", u"b.mp3", u"e.mp3"}));
+}
+
+TEST_F(PinyinSortTest, RowsOfOneFileNameKeepTheirOrder) {
+    // "a.mp3.wma" makes an MP3 row and a WMA row of the same name.
+    TrackList list = test::listOf(
+        {{u"a.mp3.wma", u"mp3", u""}, {u"八哥.mp3", u"", u""}, {u"a.mp3.wma", u"wma", u""}});
+    sortByPinyin(list, *collation_, 0, true);
+    EXPECT_EQ(titles(list), (Names{u"mp3", u"wma", u""}));
+    sortByPinyin(list, *collation_, 0, false);
+    EXPECT_EQ(titles(list), (Names{u"", u"mp3", u"wma"}));
 }
 
 TEST_F(PinyinSortTest, AColumnThatIsNoneChangesNothing) {
