@@ -11,7 +11,9 @@
 namespace cuiyu {
 
 // A total order: the collation, then CompareText, then UTF-16 code by code, so that only equal
-// texts compare equal and a sort comes out the same wherever it runs from.
+// texts compare equal and a sort does not hang on the order it starts from. (The systems'
+// collations differ here and there, e.g. in the reading of a character with two: ICU reads 重庆
+// as chong, Wine as zhong.)
 int comparePinyin(const PinyinCollation& collation, std::u16string_view a, std::u16string_view b);
 
 // Sorts the rows on `column` (0 file name, 1 title, 2 artist) by comparePinyin, ascending or
