@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "app/CardReader.h"
@@ -57,6 +59,19 @@ DriveBox::DriveBox(const Controls& controls, const State& state, TrackList& list
     connect(controls_.box, &QComboBox::editTextChanged, this, &DriveBox::textChanged);
     connect(watcher_, &DriveWatcher::drivesChanged, this, &DriveBox::drivesChanged);
     textChanged(controls_.box->currentText());  // the box's tooltip names Ctrl+O
+    QLineEdit* edit = controls_.box->lineEdit();
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeMenu());
+        menu->exec(edit->mapToGlobal(at));
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+        if (controls_.read->isEnabled()) {
+            readChosen();
+        }
+    });
+    services_.window->setAcceptDrops(true);
+    services_.window->installEventFilter(this);
 }
 
 void DriveBox::detect() {
@@ -147,6 +162,36 @@ bool DriveBox::takesDrop(const QMimeData* data) const {
 
 void DriveBox::readDropped(const QMimeData* data) {
     readFolder(droppedFolder(data));
+}
+
+bool DriveBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != services_.window) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (takesDrop(drag->mimeData())) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!takesDrop(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            readDropped(drop->mimeData());
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 void DriveBox::textChanged(const QString& text) {

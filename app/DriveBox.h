@@ -1,7 +1,8 @@
 #pragma once
 // The drive box and its read button: the removable drives detected on request and followed while
 // the window is open, a folder typed, chosen in the folder dialog or dropped on the window, and
-// the read of whichever of them the box names as the card.
+// the read of whichever of them the box names as the card. The box's Enter reads, its context
+// menu offers the folder dialog, and a folder dropped on the window is read.
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,10 @@ class DriveBox final : public QObject {
     bool takesDrop(const QMimeData* data) const;
     // Reads the folder a drop carries (takesDrop).
     void readDropped(const QMimeData* data);
+
+  protected:
+    // A folder dropped anywhere on the window is read as the card.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void textChanged(const QString& text);

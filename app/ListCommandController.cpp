@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <memory>
 
 #include "app/ListPresenter.h"
 #include "app/ListView.h"
@@ -26,7 +27,17 @@ ListCommandController::ListCommandController(TrackList& list, ListPresenter& pre
       presenter_(presenter),
       controls_(controls),
       state_(state),
-      services_(std::move(services)) {}
+      services_(std::move(services)) {
+    TListView* view = controls_.view;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeMenu());
+        menu->exec(view->viewport()->mapToGlobal(at));
+    });
+    // Queued: the rename may show a box, which must not open inside the editor's commit.
+    connect(view, &TListView::captionTyped, this, &ListCommandController::renameInPlace,
+            Qt::QueuedConnection);
+}
 
 void ListCommandController::moveUp() {
     if (list_.moveUp()) {

@@ -3,7 +3,8 @@
 // keyword arrangement, the column sort, a dragged row, opening a track, the order list's export
 // and import, and the list's context menu that offers them. Each asks the core to change the
 // model, shows what the core answered and then the list: a change of the list goes through one
-// of these and nowhere else.
+// of these and nowhere else. The controller opens the list's context menu and takes its in-place
+// edits itself.
 
 #include <QObject>
 #include <QString>

@@ -188,10 +188,6 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab: the controls in the order they stand, top left to bottom right.
     bool focusNextPrevChild(bool next) override;
-    // A folder dropped anywhere on the window is read as the card.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     void createControls();
