@@ -22,6 +22,7 @@ void ListPresenter::showSorted(int column, Qt::SortOrder order) {
 void ListPresenter::showListing() {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     show();
+    emit listingShown();
 }
 
 void ListPresenter::show() {

@@ -29,6 +29,8 @@ class ListPresenter final : public QObject {
   signals:
     // After every show(): the track count follows the list.
     void shown();
+    // After showListing(), once its rows show: a card was read afresh.
+    void listingShown();
 
   private:
     void viewSelectionChanged();

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <optional>
+#include <utility>
 
 #include "app/CardReader.h"
 #include "app/CommandHold.h"
@@ -242,6 +243,15 @@ void TForm1::addShortcuts() {
     cuiyu::bindKey(this, Button7, QKeySequence(Qt::Key_Delete),
                    QStringLiteral("Delete（在曲目列表中）"), ListView1);
     ListView1->setToolTip(QStringLiteral("Enter 打开选中的曲目，右键显示更多命令"));
+    // Undo and redo of the list's edits; a text box that has the focus keeps these keys for its
+    // own text.
+    const std::pair<QKeySequence, void (cuiyu::ListCommandController::*)()> history[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), &cuiyu::ListCommandController::undo},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), &cuiyu::ListCommandController::redo},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &cuiyu::ListCommandController::redo}};
+    for (const auto& [key, step] : history) {
+        connect(new QShortcut(key, this), &QShortcut::activated, listCommands_, step);
+    }
     auto* folder = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(folder, &QShortcut::activated, this, [this] {
         if (ComboBox1->isEnabled()) {

@@ -238,7 +238,8 @@ class WindowUseTest : public QObject {
 
         dialogs_->answerConfirm(false);
         press(Qt::Key_Delete);  // delete: asks first
-        QCOMPARE(dialogs_->shown().back().text, QStringLiteral("您确定是要删除:02毛鸡.mp3？"));
+        QCOMPARE(dialogs_->shown().back().text,
+                 cuiyu::test::deleteQuestion(QStringLiteral("02毛鸡.mp3")));
 
         // In a text box Delete deletes a character, not a track.
         form_->Edit1->setFocus();
@@ -642,7 +643,8 @@ class WindowUseTest : public QObject {
                 entries << action->text();
             }
         }
-        QCOMPARE(entries, (QStringList{QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
+        QCOMPARE(entries, (QStringList{QStringLiteral("撤销"), QStringLiteral("重做"),
+                                       QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
                                        QStringLiteral("改文件名"), QStringLiteral("设置序号"),
                                        QStringLiteral("删除文件"), QStringLiteral("打开"),
                                        QStringLiteral("按顺序表排列…")}));
