@@ -23,7 +23,8 @@ class ListPresenter final : public QObject {
     void show();
     // show() after the model was sorted by `column` in `order`: the header shows that sort.
     void showSorted(int column, Qt::SortOrder order);
-    // show() for a list just read: whole rows are selected from now on.
+    // show() for a list just read: whole rows are selected from now on, and the list takes the
+    // focus with a row current and in view.
     void showListing();
 
   signals:

@@ -302,6 +302,8 @@ void TForm1::FormCreate() {
     ID3v1Tag = new TID3v1Tag();
     WMATag = new TWMATag(fileSystem_);
     showTrackCount();
+    // The list is where the work is done: it has the focus from the start.
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::FormClose() {

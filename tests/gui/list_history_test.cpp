@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tracklist/OrderListExport.h"
@@ -41,6 +42,8 @@ class ListHistoryTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
+    // The drive box remembers the folders read: in settings of each test's own.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     bool onCard(const QString& name) const {
         return memory_->fileExists(u"/card/" + name.toStdU16String());
@@ -82,6 +85,8 @@ class ListHistoryTest : public QObject {
     void initTestCase() { cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false); }
 
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
         memory_->addFolder(u"/card/");
         for (const QString& name : {kA, kB, kC}) {

@@ -40,6 +40,7 @@
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
@@ -92,6 +93,8 @@ class WindowUseTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
+    // The drive box remembers the folders read: in settings of each test's own.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void addTracks(const QStringList& names) {
         for (const QString& name : names) {
@@ -144,6 +147,8 @@ class WindowUseTest : public QObject {
     void initTestCase() { cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false); }
 
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
         memory_->addFolder(u"/card/");
         addTracks(
