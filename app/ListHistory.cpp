@@ -176,6 +176,18 @@ void ListHistory::showOrder(const ListOrder& order, int sortedColumn, Qt::SortOr
 
 void ListHistory::renameBack(const std::u16string& from, const std::u16string& to, bool undoing,
                              ListStep& step) {
+    if (!rowCaptioned(list_, from)) {
+        step.setObsolete(true);  // the file was deleted since: nothing to put back
+        return;
+    }
+    if (deviceRoot_.empty()) {
+        // No card is chosen (a refused choice): there is no folder to rename in.
+        failed_ = true;
+        services_.dialogs.error(
+            services_.window,
+            QStringLiteral("没有选定内存卡，文件“%1”的名字不能改动。").arg(qDisplay(from)));
+        return;
+    }
     const RenameResult result = renameRowTo(list_, deviceRoot_, from, to, services_.fileSystem);
     switch (result.outcome) {
         case RenameOutcome::Renamed:

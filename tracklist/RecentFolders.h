@@ -11,8 +11,9 @@ namespace cuiyu {
 
 inline constexpr std::size_t kRecentFolderCount = 8;
 
-// `recent` (newest first) with `folder` put at its head: a folder already in it moves up rather
-// than standing twice, and the oldest beyond kRecentFolderCount fall off.
+// `recent` (newest first) with `folder` put at its head: a folder already in it (its separators
+// written either way) moves up rather than standing twice, and the oldest beyond kRecentFolderCount
+// fall off.
 std::vector<std::u16string> withRecentFolder(std::vector<std::u16string> recent,
                                              const std::u16string& folder);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,8 +173,10 @@ class FocusLooksTest : public QObject {
         memory_->setLogicalDrives({u"/card/"});
         for (int i = 1; i <= 9; ++i) {
             addCard(QStringLiteral("/stick/%1/").arg(i).toStdU16String(), 1);
-            form_->readFolder(QStringLiteral("/stick/%1").arg(i));
+            form_->ComboBox1->setEditText(QStringLiteral("/stick/%1/").arg(i));
+            QTest::mouseClick(form_->Button2, Qt::LeftButton);
             form_->waitForListing();
+            QCOMPARE(form_->ListView1->rowCount(), 1);
         }
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QComboBox* box = form_->ComboBox1;
@@ -181,10 +184,11 @@ class FocusLooksTest : public QObject {
         for (int i = 0; i < box->count(); ++i) {
             items << box->itemText(i);
         }
-        const QStringList recent = {QStringLiteral("/stick/9/"), QStringLiteral("/stick/8/"),
-                                    QStringLiteral("/stick/7/"), QStringLiteral("/stick/6/"),
-                                    QStringLiteral("/stick/5/"), QStringLiteral("/stick/4/"),
-                                    QStringLiteral("/stick/3/"), QStringLiteral("/stick/2/")};
+        // As read: a typed folder is written with the system's separators.
+        QStringList recent;
+        for (int i = 9; i >= 2; --i) {
+            recent << QDir::toNativeSeparators(QStringLiteral("/stick/%1/").arg(i));
+        }
         QCOMPARE(items, QStringList{QStringLiteral("/card/")} << QString() << recent);
         QCOMPARE(box->currentText(), QStringLiteral("/card/"));
 
@@ -202,9 +206,10 @@ class FocusLooksTest : public QObject {
         form_->ComboBox1->setCurrentIndex(3);
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         form_->waitForListing();
-        QCOMPARE(QString::fromStdU16String(form_->localpath), QStringLiteral("/stick/6/"));
-        QCOMPARE(form_->ComboBox1->itemText(0), QStringLiteral("/stick/6/"));
-        QCOMPARE(form_->ComboBox1->currentText(), QStringLiteral("/stick/6/"));
+        const QString sixth = QDir::toNativeSeparators(QStringLiteral("/stick/6/"));
+        QCOMPARE(QString::fromStdU16String(form_->localpath), sixth);
+        QCOMPARE(form_->ComboBox1->itemText(0), sixth);  // read again: the newest now
+        QCOMPARE(form_->ComboBox1->currentText(), sixth);
     }
 };
 
