@@ -24,6 +24,7 @@
 #include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/WindowDriver.h"
 
 using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
@@ -41,12 +42,7 @@ class FocusLooksTest : public QObject {
     void makeForm(cuiyu::Dialogs& dialogs) {
         form_.reset();  // the shared tag objects are one pair: the old window releases them
         form_ = std::make_unique<TForm1>(dialogs, *shell_, *memory_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        // Xvfb runs no window manager to give the new window the focus.
-        form_->activateWindow();
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QVERIFY(cuiyu::test::showActive(*form_));
     }
 
     void addCard(const std::u16string& root, int tracks) {
@@ -113,9 +109,7 @@ class FocusLooksTest : public QObject {
 
     // After the read button, Enter in the drive box and a save, the focus is back in the list.
     void theListTakesTheFocusBackAfterAReadOrASave() {
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        form_->waitForListing();
+        cuiyu::test::readDetected(*form_);
         QCOMPARE(form_->ListView1->rowCount(), 60);
         expectListFocusedWithRowInView(0);
         QVERIFY(!form_->trackList().selectedIndex());  // current, not selected
@@ -140,9 +134,7 @@ class FocusLooksTest : public QObject {
     void theInputBoxesShowTheirWholeCaption() {
         cuiyu::QtDialogs real;
         makeForm(real);
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        form_->waitForListing();
+        cuiyu::test::readDetected(*form_);
         form_->ListView1->setCurrentCell(0, 0);
         for (QPushButton* button : {form_->Button8, form_->Button5}) {
             QString caption;

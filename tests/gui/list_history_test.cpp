@@ -21,6 +21,7 @@
 #include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/WindowDriver.h"
 #include "tracklist/OrderListExport.h"
 
 using cuiyu::test::captions;
@@ -49,17 +50,8 @@ class ListHistoryTest : public QObject {
         return memory_->fileExists(u"/card/" + name.toStdU16String());
     }
 
-    void read() {
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        form_->waitForListing();
-    }
-
-    void select(int row) {
-        form_->ListView1->setFocus();
-        form_->ListView1->setCurrentCell(row, 0);
-        QCOMPARE(form_->trackList().selectedIndex(), std::optional<std::size_t>(row));
-    }
+    void read() { cuiyu::test::readDetected(*form_); }
+    void select(int row) { QVERIFY(cuiyu::test::selectRow(*form_, row)); }
 
     void press(int key, Qt::KeyboardModifiers modifiers) {
         QWidget* target = QApplication::focusWidget();
@@ -95,11 +87,7 @@ class ListHistoryTest : public QObject {
         dialogs_ = std::make_unique<ScriptedDialogs>();
         shell_ = std::make_unique<cuiyu::test::RecordingShell>();
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *memory_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        form_->activateWindow();
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QVERIFY(cuiyu::test::showActive(*form_));
         read();
         QCOMPARE(captions(*form_), (QStringList{kA, kB, kC}));
     }
