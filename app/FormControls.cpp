@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "app/Style.h"
 
@@ -56,6 +57,10 @@ void bindKey(QWidget* window, QPushButton* button, const QKeySequence& key, cons
         }
     });
     button->setToolTip(QStringLiteral("快捷键：%1").arg(name));
+}
+
+void onKey(QWidget* window, const QKeySequence& key, std::function<void()> run) {
+    QObject::connect(new QShortcut(key, window), &QShortcut::activated, window, std::move(run));
 }
 
 void setTabChain(QWidget* first, const std::vector<QWidget*>& order) {

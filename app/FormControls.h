@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QKeySequence>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,9 @@ QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& captio
 // disabled button's key does nothing, as the button does. The button's tooltip names the key.
 void bindKey(QWidget* window, QPushButton* button, const QKeySequence& key, const QString& name,
              QWidget* scope = nullptr);
+
+// `key`, anywhere in `window`, runs `run`.
+void onKey(QWidget* window, const QKeySequence& key, std::function<void()> run);
 
 // Chains the Tab order through `order`, after `first`.
 void setTabChain(QWidget* first, const std::vector<QWidget*>& order);

@@ -1,6 +1,5 @@
 #include "app/Unit1.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,10 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QUrl>
 #include <optional>
-#include <utility>
 
 #include "app/CardReader.h"
 #include "app/CommandHold.h"
@@ -245,15 +242,11 @@ void TForm1::addShortcuts() {
     ListView1->setToolTip(QStringLiteral("Enter 打开选中的曲目，右键显示更多命令"));
     // Undo and redo of the list's edits; a text box that has the focus keeps these keys for its
     // own text.
-    const std::pair<QKeySequence, void (cuiyu::ListCommandController::*)()> history[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), &cuiyu::ListCommandController::undo},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), &cuiyu::ListCommandController::redo},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &cuiyu::ListCommandController::redo}};
-    for (const auto& [key, step] : history) {
-        connect(new QShortcut(key, this), &QShortcut::activated, listCommands_, step);
-    }
-    auto* folder = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(folder, &QShortcut::activated, this, [this] {
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { listCommands_->undo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { listCommands_->redo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                 [this] { listCommands_->redo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         if (ComboBox1->isEnabled()) {
             chooseFolder();
         }
