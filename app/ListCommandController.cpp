@@ -17,6 +17,7 @@
 #include "tracklist/ListUndo.h"
 #include "tracklist/OrderListExport.h"
 #include "tracklist/OrderListImport.h"
+#include "tracklist/PinyinSort.h"
 #include "tracklist/TrackName.h"
 
 namespace cuiyu {
@@ -226,17 +227,23 @@ void ListCommandController::sortByColumn(int column) {
                                      QStringLiteral("按艺术家排序")};
     const QString name = column >= 0 && column < 3 ? kNames[column] : QStringLiteral("排序");
     sortRows(
-        name, [column, ascending](TrackList& list) { list.sortByColumn(column, ascending); },
+        name,
+        [column, ascending](TrackList& list) {
+            list.sortByColumn(column, ascending);
+            return true;
+        },
         column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     // One direction flag for every column: the next click, on any header, sorts the other way.
     state_.nextSortAscending = !ascending;
 }
 
 void ListCommandController::sortRows(const QString& name,
-                                     const std::function<void(TrackList&)>& sort, int column,
+                                     const std::function<bool(TrackList&)>& sort, int column,
                                      Qt::SortOrder order) {
     const ListOrder before = orderOf(list_);
-    sort(list_);
+    if (!sort(list_)) {
+        return;
+    }
     history_->orderChanged(name, before, column, order);
     if (column >= 0) {
         presenter_.showSorted(column, order);
@@ -258,6 +265,26 @@ void ListCommandController::undo() {
 void ListCommandController::redo() {
     if (editable() && history_->canRedo()) {
         history_->redo();
+    }
+}
+
+void ListCommandController::sortByPinyin(int column) {
+    if (!controls_.view->isEnabled() || list_.empty() || column < 0 || column > 2) {
+        return;
+    }
+    static const QString kNames[] = {QStringLiteral("按拼音排序（文件名）"),
+                                     QStringLiteral("按拼音排序（曲目标题）"),
+                                     QStringLiteral("按拼音排序（艺术家）")};
+    PinyinSortResult result;
+    sortRows(
+        kNames[column],
+        [&result, column](TrackList& list) {
+            result = cuiyu::sortByPinyin(list, column, true);
+            return result.sorted;
+        },
+        column, Qt::AscendingOrder);
+    if (!result.sorted) {
+        services_.dialogs.error(services_.window, qText(result.message));
     }
 }
 
@@ -326,6 +353,16 @@ QMenu* ListCommandController::makeMenu() {
                                      &ListCommandController::applyOrderList);
     apply->setObjectName(QStringLiteral("applyOrderList"));
     apply->setEnabled(listEnabled && !list_.empty());
+    QMenu* pinyin = menu->addMenu(QStringLiteral("按拼音排序"));
+    pinyin->setObjectName(QStringLiteral("pinyinMenu"));
+    pinyin->setEnabled(listEnabled && !list_.empty());
+    const QString columns[] = {QStringLiteral("按文件名"), QStringLiteral("按曲目标题"),
+                               QStringLiteral("按艺术家")};
+    for (int column = 0; column < 3; ++column) {
+        QAction* entry =
+            pinyin->addAction(columns[column], this, [this, column] { sortByPinyin(column); });
+        entry->setObjectName(QStringLiteral("sortByPinyin%1").arg(column));
+    }
     return menu;
 }
 

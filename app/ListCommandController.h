@@ -68,21 +68,25 @@ class ListCommandController final : public QObject {
     // Arranges the list by an order list file the user picks (the export of another card).
     void applyOrderList();
     void sortByColumn(int column);
+    // The rows in pinyin order of `column` (0 file name, 1 title, 2 artist), ascending; the
+    // column click's direction stays as it was.
+    void sortByPinyin(int column);
     // The selected row dropped onto row targetRow: the same move as typing targetRow + 1 as its
     // position.
     void dropSelectedOnto(int targetRow);
     // Opens the selected track in the program the system associates with it.
     void openSelected();
     // Sorts the whole list with `sort` as one undoable step named `name`; the header shows
-    // `column` sorted in `order` (none for -1). Every sort of the list goes through here.
-    void sortRows(const QString& name, const std::function<void(TrackList&)>& sort, int column = -1,
+    // `column` sorted in `order` (none for -1). `sort` answers false when it left the list as it
+    // was (nothing to record or show). Every sort of the list goes through here.
+    void sortRows(const QString& name, const std::function<bool(TrackList&)>& sort, int column = -1,
                   Qt::SortOrder order = Qt::AscendingOrder);
     // The last edit put back, or done again (Ctrl+Z, Ctrl+Y): not while a save or a read runs.
     void undo();
     void redo();
     const ListHistory& history() const { return *history_; }
-    // The list's context menu: undo and redo, the list commands, enabled as their buttons are.
-    // The caller owns it.
+    // The list's context menu: undo and redo, the list commands, enabled as their buttons are,
+    // and the pinyin sort of each column. The caller owns it.
     QMenu* makeMenu();
 
   private:

@@ -131,6 +131,7 @@ class ListHistoryTest : public QObject {
                  click(form_->Button6);
              }},
             {QStringLiteral("拖动曲目"), [this] { select(2), form_->ListView1DragDrop(0); }},
+            {QStringLiteral("按拼音排序（文件名）"), [this] { triggerEntry("sortByPinyin0"); }},
             {QStringLiteral("按顺序表排列"),
              [this] {
                  dialogs_->answerPath(QStringLiteral("/card/order.txt"));
