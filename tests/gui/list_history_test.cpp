@@ -21,6 +21,7 @@
 #include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/SlowCard.h"
 #include "tests/support/qt/WindowDriver.h"
 #include "tracklist/OrderListExport.h"
 
@@ -40,6 +41,8 @@ class ListHistoryTest : public QObject {
 
   private:
     std::unique_ptr<cuiyu::test::MemoryFileSystem> memory_;
+    // The card the window sees: as fast as the memory one unless a test slows it.
+    std::unique_ptr<cuiyu::test::SlowCard> card_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
@@ -86,7 +89,8 @@ class ListHistoryTest : public QObject {
         }
         dialogs_ = std::make_unique<ScriptedDialogs>();
         shell_ = std::make_unique<cuiyu::test::RecordingShell>();
-        form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *memory_);
+        card_ = std::make_unique<cuiyu::test::SlowCard>(*memory_);
+        form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *card_);
         QVERIFY(cuiyu::test::showActive(*form_));
         read();
         QCOMPARE(captions(*form_), (QStringList{kA, kB, kC}));
@@ -95,7 +99,11 @@ class ListHistoryTest : public QObject {
     void cleanup() {
         QCOMPARE(dialogs_->unanswered(), 0);
         QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
+        if (form_) {
+            form_->waitForSave();
+        }
         form_.reset();
+        card_.reset();
         memory_.reset();
     }
 
@@ -267,6 +275,25 @@ class ListHistoryTest : public QObject {
         QVERIFY(!onCard(kA) && !onCard(QStringLiteral("白头鹎叫声.mp3")));
         QCOMPARE(entry("undo"), std::pair(QStringLiteral("撤销"), false));
         QCOMPARE(dialogs_->shown().size(), std::size_t{2});  // the input box and the question
+    }
+
+    // While a save runs the history waits, as every list command does; the read after the save
+    // starts afresh.
+    void nothingIsUndoneWhileASaveRuns() {
+        select(1);
+        click(form_->Button3);
+        const QStringList arranged = captions(*form_);
+        card_->moveDelay = std::chrono::milliseconds(25);
+        dialogs_->answerConfirm(true);
+        click(form_->BitBtn1);
+        QVERIFY(form_->saving());
+        QCOMPARE(entry("undo"), std::pair(QStringLiteral("撤销 曲目向上"), false));
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(captions(*form_), arranged);
+        form_->waitForSave();
+        QCOMPARE(dialogs_->shown().back().kind, ScriptedDialogs::Kind::Information);
+        QCOMPARE(captions(*form_).size(), 3);
+        QCOMPARE(entry("undo"), std::pair(QStringLiteral("撤销"), false));
     }
 
     // Reading the card starts a fresh history; so does the read after a save.
