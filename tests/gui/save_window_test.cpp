@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -30,6 +29,7 @@
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
@@ -54,7 +54,8 @@ class SaveWindowTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
-    QTemporaryDir settingsDir_;  // the settings file the window reads and writes
+    // The drive box remembers the folders read: in settings of each test's own.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void makeCard() {
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
@@ -81,12 +82,9 @@ class SaveWindowTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        QVERIFY(settingsDir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-    }
-
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         makeCard();
         dialogs_ = std::make_unique<ScriptedDialogs>();
         shell_ = std::make_unique<cuiyu::test::RecordingShell>();
@@ -229,7 +227,6 @@ class SaveWindowTest : public QObject {
         QVERIFY(!form_->CheckBox2->isChecked());
         const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                                  QStringLiteral("Cuiyu"), QStringLiteral("cuiyu-sorter"));
-        QVERIFY(settings.fileName().startsWith(settingsDir_.path()));
         QVERIFY(settings.contains(QStringLiteral("Save/KeepNames")));
         QVERIFY(!settings.value(QStringLiteral("Save/KeepNames")).toBool());
     }
