@@ -1,7 +1,6 @@
 #include "orderwriter/DirectoryOrder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <unordered_map>
 
@@ -85,12 +84,12 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
         result.errorCode = fs_.lastError();
         if (!check.absent.empty()) {
             result.failedTrack = check.absent.front();
-            result.errorCode = ENOENT;
+            result.errorCode = whyAbsent(names[check.absent.front()]);
         }
         return result;
     }
     if (check.outOfPlace.empty()) {
-        result.inOrder = true;
+        result.inOrder = check.inOrder();
         result.unlisted = std::move(check.unlisted);
         return result;
     }
@@ -161,7 +160,8 @@ RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
     check = checkOrder(fs_, root_, names);
     if (!check.readable || !check.absent.empty()) {
         result.failed = true;
-        result.errorCode = check.readable ? ENOENT : fs_.lastError();
+        result.errorCode =
+            check.readable ? whyAbsent(names[check.absent.front()]) : fs_.lastError();
         return result;
     }
     result.inOrder = check.inOrder();
@@ -242,7 +242,7 @@ bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& 
 
 OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
     // A fresh name: one the folder does not hold.
-    while (nextPlaceholder_ < 10000) {
+    while (nextPlaceholder_ < kPlaceholderNumbers) {
         const std::u16string name = placeholderName(nextPlaceholder_++);
         const std::u16string path = inFolder(root_, name);
         if (fs_.fileExists(path) || fs_.folderExists(path)) {
@@ -262,6 +262,13 @@ OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
         return Placeholder::Made;
     }
     return Placeholder::NoRoom;
+}
+
+int OrderRepair::whyAbsent(const std::u16string& name) {
+    // Its open fails with the system's own code (not found, or what else keeps it out of sight).
+    fs_.setLastError(0);
+    (void)fs_.openFile(inFolder(root_, name), OpenMode::ReadNoFollow);
+    return fs_.lastError();
 }
 
 bool OrderRepair::removePlaceholders() {

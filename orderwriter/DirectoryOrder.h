@@ -35,7 +35,11 @@ struct OrderCheck {
     // Audio files the names do not hold that stand before the last name found (a file added to
     // the root meanwhile): a player plays them between the tracks.
     std::vector<std::u16string> unlisted;
-    bool inOrder() const { return readable && outOfPlace.empty() && absent.empty(); }
+    // The one meaning of "in order" (invariant 9): every name found, in the wanted order, and
+    // no unlisted audio file before the last of them.
+    bool inOrder() const {
+        return readable && outOfPlace.empty() && absent.empty() && unlisted.empty();
+    }
 };
 
 // Compares the order of `names` (wanted order) with the folder's directory order. Names are
@@ -53,7 +57,7 @@ struct RepairResult {
     bool failed = false;  // a step failed (errorCode); a move: failedTrack tells whose
     int errorCode = 0;
     std::optional<std::size_t> failedTrack;
-    bool inOrder = false;
+    bool inOrder = false;                  // OrderCheck::inOrder, after the repair
     std::vector<std::size_t> outOfPlace;   // as OrderCheck, after the repair
     std::vector<std::u16string> unlisted;  // as OrderCheck, after the repair
     int moves = 0;                         // moves the repair made
@@ -84,6 +88,8 @@ class OrderRepair {
     enum class Placeholder { Made, NoRoom, Failed };
     Placeholder addPlaceholder(RepairResult& result);
     bool removePlaceholders();
+    // The system's reason why a track the listing lacks is not in the root.
+    int whyAbsent(const std::u16string& name);
 
     FileSystem& fs_;
     std::u16string root_;

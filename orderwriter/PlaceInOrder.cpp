@@ -63,7 +63,7 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
         result.error = fs.lastError();
         return result;
     }
-    result.inOrder = repaired.inOrder && repaired.unlisted.empty();
+    result.inOrder = repaired.inOrder;
     result.listingDistrusted = repaired.listingDistrusted;
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);
