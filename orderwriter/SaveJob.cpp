@@ -287,8 +287,8 @@ bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
     waiting.assign(journal.tracks.size(), false);
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
         const JournalTrack& track = journal.tracks[i];
-        if (fs_.moveFile(inFolder(deviceRoot_, track.oldName),
-                         inFolder(temporary_, scratchName(i)))) {
+        if (moveTrack(fs_, deviceRoot_, temporary_, {scratchName(i), track.oldName},
+                      TrackMove::Park)) {
             waiting[i] = true;
         } else if (fs_.errorKind(fs_.lastError()) == ErrorKind::NotFound) {
             report_.missing.push_back(track.oldName);  // gone since the list was read
@@ -343,7 +343,7 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
         return fail(failure.step, failure.error, failure.track);
     }
     for (const std::size_t index : placed.outOfPlace) {
-        report_.outOfPlace.push_back(tracks[index].target);
+        report_.outOfPlace.push_back(tracks[index].rootName);
     }
     report_.unlisted = placed.unlisted;
     report_.outcome = placed.inOrder             ? SaveOutcome::Verified

@@ -119,9 +119,9 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
         memory.addFolder(kTemporary);
         FaultPlanFileSystem fs(memory);
         fs.plan.failAt = c.failMoveAt;
-        std::vector<OrderedTrack> tracks;
+        std::vector<TrackToPlace> tracks;
         for (std::size_t i = 0; i < c.wanted.size(); ++i) {
-            tracks.push_back({c.wanted[i], scratchName(i)});
+            tracks.push_back({scratchName(i), c.wanted[i]});
         }
         OrderRepair repair(fs, kRoot, kTemporary);
         if (c.budget >= 0) {
@@ -187,11 +187,9 @@ TEST(DirectoryOrder, AnUnlistedTrackBetweenTracksInOrderIsNotInOrderForCheckRepa
     EXPECT_TRUE(placed.outOfPlace.empty());
     EXPECT_EQ(placed.unlisted, (Names{u"x.mp3"}));
 
-    const Names names{u"1a.mp3", u"2b.mp3"};
-    EXPECT_FALSE(checkOrder(memory, kRoot, names).inOrder());
+    EXPECT_FALSE(checkOrder(memory, kRoot, {u"1a.mp3", u"2b.mp3"}).inOrder());
     OrderRepair repair(memory, kRoot, kTemporary);
-    const RepairResult repaired =
-        repair.run({{names[0], scratchName(0)}, {names[1], scratchName(1)}});
+    const RepairResult repaired = repair.run(tracks);
     EXPECT_FALSE(repaired.failed);
     EXPECT_FALSE(repaired.inOrder);
     EXPECT_EQ(repaired.moves, 0);
@@ -207,7 +205,7 @@ TEST(DirectoryOrder, ATrackGoneFromTheRootFailsTheRepairAsNotFound) {
     memory.addFile(kRoot + u"1a.mp3", "a");
     OrderRepair repair(memory, kRoot, kTemporary);
     const RepairResult result =
-        repair.run({{u"1a.mp3", scratchName(0)}, {u"2b.mp3", scratchName(1)}});
+        repair.run({{scratchName(0), u"1a.mp3"}, {scratchName(1), u"2b.mp3"}});
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.failedTrack, std::optional<std::size_t>(1));
     EXPECT_EQ(memory.errorKind(result.errorCode), ErrorKind::NotFound);
