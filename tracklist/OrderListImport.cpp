@@ -12,44 +12,6 @@ namespace cuiyu {
 
 namespace {
 
-// A message box stays readable: the first ten, then how many in all.
-
-bool isUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        if (b0 < 0x80) {
-            length = 1;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        // Overlong forms, surrogates and code points above U+10FFFF are no UTF-8: GBK text can
-        // hold their bytes ("怼" is ED A1).
-        const auto b1 = static_cast<unsigned char>(length > 1 ? bytes[i + 1] : 0);
-        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) ||
-            (b0 == 0xF4 && b1 > 0x8F)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 std::u16string_view trimmed(std::u16string_view text) {
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
     while (!text.empty() && blank(text.front())) {
@@ -95,26 +57,16 @@ using Waiting = std::unordered_map<std::u16string, std::deque<std::size_t>>;
 }  // namespace
 
 std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
-    bool utf8 = false;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        utf8 = true;
-    }
-    utf8 = utf8 || isUtf8(bytes);
-    const std::u16string text = utf8 ? fromUtf8(bytes) : decodeCodePage(bytes, codePage);
+    bool marked = false;
+    bytes = withoutByteOrderMark(bytes, &marked);
+    const std::u16string text =
+        marked || isUtf8(bytes) ? fromUtf8(bytes) : decodeCodePage(bytes, codePage);
 
     std::vector<NamedLine> lines;
-    std::u16string_view rest = text;
     std::size_t lineNumber = 0;
     bool firstNamed = true;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(u'\n');
-        std::u16string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+    for (std::u16string_view line : textLines(text)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
-        }
         line = trimmed(line);
         if (line.empty() || isRule(line)) {
             continue;
