@@ -54,9 +54,8 @@ std::u16string arrangementMessage(const OrderListArrangement& result) {
 // Rows not yet taken under one key, in list order.
 using Waiting = std::unordered_map<std::u16string, std::deque<std::size_t>>;
 
-}  // namespace
-
-std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
+// The named lines; `exported` tells whether the export's header came first.
+std::vector<NamedLine> namedLines(std::string_view bytes, int codePage, bool& exported) {
     bool marked = false;
     bytes = withoutByteOrderMark(bytes, &marked);
     const std::u16string text =
@@ -65,6 +64,7 @@ std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
     std::vector<NamedLine> lines;
     std::size_t lineNumber = 0;
     bool firstNamed = true;
+    exported = false;
     for (std::u16string_view line : textLines(text)) {
         ++lineNumber;
         line = trimmed(line);
@@ -74,12 +74,26 @@ std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
         // The export's header stands on its first line.
         if (firstNamed && line == kOrderListHeader) {
             firstNamed = false;
+            exported = true;
             continue;
         }
         firstNamed = false;
         lines.push_back({lineNumber, std::u16string(line)});
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
+    bool exported = false;
+    return namedLines(bytes, codePage, exported);
+}
+
+bool isOrderListExport(std::string_view bytes, int codePage) {
+    bool exported = false;
+    (void)namedLines(bytes, codePage, exported);
+    return exported;
 }
 
 std::u16string withoutSequenceNumber(std::u16string_view caption) {
@@ -158,17 +172,17 @@ OrderListArrangement arrangeByOrderList(const std::vector<TrackRow>& rows,
 bool OrderListImportJob::start(TrackList& list) {
     errorText_.clear();
     result_ = {};
-    auto file = fs_.openFile(path_, OpenMode::Read);
-    if (!file) {
+    const auto bytes = fs_.readWhole(path_);
+    if (!bytes) {
         errorText_ =
             u"无法读取顺序表“" + displayText(path_) + u"”：" + fs_.errorText(fs_.lastError());
         return false;
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (const std::size_t got = file->read(buffer, sizeof buffer)) {
-        bytes.append(buffer, got);
-    }
+    return apply(*bytes, list);
+}
+
+bool OrderListImportJob::apply(std::string_view bytes, TrackList& list) {
+    errorText_.clear();
     const auto lines = orderListLines(bytes, codePage_ != 0 ? codePage_ : systemCodePage());
     result_ = arrangeByOrderList(list.rows(), lines);
     if (!list.empty() && result_.unnamed.size() == list.size()) {
