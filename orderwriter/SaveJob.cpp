@@ -63,7 +63,7 @@ bool SaveJob::run(CardLock& lock) {
     std::vector<bool> waiting;
     return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
            holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
-           placeAll(journal, waiting, planIndex) && clear(lock);
+           placeAll(journal, waiting, planIndex) && finishUp(lock);
 }
 
 Journal SaveJob::buildJournal(const std::vector<Moving>& moving,
@@ -164,11 +164,11 @@ bool SaveJob::checkNewNames(const std::vector<DirectoryEntry>& entries,
     std::vector<std::u16string> newNames;
     std::unordered_set<std::u16string> taken;  // two new names the card would take for one
     for (const Moving& track : moving) {
-        const std::u16string& newfile = plan_[track.planIndex].newfile;
-        newNames.push_back(newfile);
-        std::u16string upper = cardUpperCase(newfile);
+        const std::u16string& newName = plan_[track.planIndex].newfile;
+        newNames.push_back(newName);
+        std::u16string upper = cardUpperCase(newName);
         if (staying.count(upper) != 0 || !taken.insert(std::move(upper)).second) {
-            clashes.push_back(newfile);
+            clashes.push_back(newName);
         }
     }
     if (!clashes.empty()) {
@@ -355,7 +355,7 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
 // Invariants 10, 11 and 13: journal first, then the folder; the last push is looked at too.
 // The save is finished when its journal is gone: what fails after that is a note, and the next
 // job clears what is left.
-bool SaveJob::clear(CardLock& lock) {
+bool SaveJob::finishUp(CardLock& lock) {
     const bool verified = report_.outcome == SaveOutcome::Verified;
     if (const JournalStep cleared = clearJournal(fs_, temporary_); !cleared) {
         if (journalPresent(fs_, temporary_)) {
