@@ -88,10 +88,12 @@ void ListCommandController::deleteSelected() {
     if (!services_.dialogs.confirm(services_.window, qDisplay(deleteConfirmationText(list_)))) {
         return;
     }
+    const std::u16string name = list_.row(*list_.selectedIndex()).caption;
     const DeleteResult result =
         cuiyu::deleteSelected(list_, state_.deviceRoot, services_.fileSystem);
     switch (result.outcome) {
         case DeleteOutcome::Deleted:
+            emit fileDeleted(name);
             presenter_.show();
             break;
         case DeleteOutcome::Failed:
@@ -134,10 +136,13 @@ void ListCommandController::renameInPlace(int row, const QString& text) {
 }
 
 void ListCommandController::renameTo(const QString& answer) {
+    const auto selected = list_.selectedIndex();
+    const std::u16string old = selected ? list_.row(*selected).caption : std::u16string();
     const RenameResult result =
         renameSelected(list_, state_.deviceRoot, uText(answer), services_.fileSystem);
     switch (result.outcome) {
         case RenameOutcome::Renamed:
+            emit fileRenamed(old, result.newName);
             presenter_.show();
             break;
         case RenameOutcome::Refused:
@@ -157,7 +162,13 @@ void ListCommandController::exportOrderList() {
         services_.dialogs.applicationError(services_.window, qDisplay(job.errorText()));
         return;
     }
-    services_.shell.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
+    const QString path = QFileInfo(qText(job.path())).absoluteFilePath();
+    if (!services_.shell.openInTextEditor(path)) {
+        services_.dialogs.information(
+            services_.window, QStringLiteral("曲目顺序表已经写好，但系统没有能打开它的程序：\n%1\n"
+                                             "请用记事本或其他文本编辑器打开它后打印。")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void ListCommandController::applyOrderList() {
@@ -211,7 +222,13 @@ void ListCommandController::openSelected() {
     const OpenResult target = openTarget(list_, state_.deviceRoot);
     switch (target.outcome) {
         case OpenOutcome::Open:
-            services_.shell.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
+            if (const QString path = QFileInfo(qText(target.path)).absoluteFilePath();
+                !services_.shell.openFile(path)) {
+                services_.dialogs.error(services_.window,
+                                        QStringLiteral("无法打开“%1”：系统没有能播放它的程序，"
+                                                       "或者程序没有能启动。")
+                                            .arg(QDir::toNativeSeparators(path)));
+            }
             break;
         case OpenOutcome::NotAudio:
             services_.dialogs.error(services_.window, qDisplay(target.message));

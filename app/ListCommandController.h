@@ -73,6 +73,11 @@ class ListCommandController final : public QObject {
     // it.
     QMenu* makeMenu();
 
+  signals:
+    // A file of the card got another name or went: the card's order changed with it.
+    void fileRenamed(const std::u16string& from, const std::u16string& to);
+    void fileDeleted(const std::u16string& name);
+
   private:
     // The rename command with an answer typed in the input box or in place.
     void renameTo(const QString& answer);

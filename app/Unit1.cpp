@@ -30,6 +30,7 @@
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
+#include "app/UnsavedGuard.h"
 #include "app/WindowServices.h"
 #include "online/Banner.h"
 #include "online/BannerView.h"
@@ -258,9 +259,8 @@ void TForm1::createControllers() {
     listCommands_ = new cuiyu::ListCommandController(
         list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
         {localpath, keystr, m_bSort}, services, this);
-    driveBox_ =
-        new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1}, {localpath, localfilenum},
-                            list_, *presenter_, *cardReader_, services, this);
+    driveBox_ = new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1},
+                                    {localpath, localfilenum}, *cardReader_, services, this);
 }
 
 std::vector<QWidget*> TForm1::focusOrder() const {
@@ -350,6 +350,11 @@ void TForm1::connectHandlers() {
             &TForm1::ListView1ColumnClick);
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
+    // A rename or delete changes the card's order as well as the list's.
+    connect(listCommands_, &cuiyu::ListCommandController::fileRenamed, &cardReader_->guard(),
+            &cuiyu::UnsavedGuard::fileRenamed);
+    connect(listCommands_, &cuiyu::ListCommandController::fileDeleted, &cardReader_->guard(),
+            &cuiyu::UnsavedGuard::fileDeleted);
     // Queued: the rename may show a box, which must not open inside the editor's commit.
     connect(ListView1, &TListView::captionTyped, listCommands_,
             &cuiyu::ListCommandController::renameInPlace, Qt::QueuedConnection);
@@ -410,6 +415,11 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A running save or read takes the list's order along; otherwise it is asked for.
+    if (!saving() && !reading() && !cardReader_->guard().mayDiscard()) {
+        event->ignore();
+        return;
+    }
     saveController_->finishBeforeClose();
     // A read is short and its worker uses the tag objects FormClose releases.
     cardReader_->wait();
@@ -543,7 +553,11 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn3Click() {
-    shell_.openUrl(QUrl(cuiyu::online::upgradePage()));
+    const QUrl page(cuiyu::online::upgradePage());
+    if (!shell_.openUrl(page)) {
+        dialogs_.error(this, QStringLiteral("无法打开软件升级网页 %1：系统没有能打开网页的浏览器。")
+                                 .arg(page.toString()));
+    }
 }
 
 void TForm1::ListView1ColumnClick(int column) {

@@ -23,6 +23,12 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
     return yes;
 }
 
+bool ScriptedDialogs::confirmDefaultNo(QWidget* owner, const QString& text) {
+    const bool yes = confirm(owner, text);
+    shown_.back().defaultText = QStringLiteral("否");
+    return yes;
+}
+
 void ScriptedDialogs::error(QWidget*, const QString& text) {
     shown_.push_back({Kind::Error, boxCaption(BoxKind::Error), text, {}});
 }

@@ -20,6 +20,7 @@ class ScriptedDialogs final : public Dialogs {
         Kind kind;
         QString caption;
         QString text;  // the message, or the input box's prompt
+        // The input box's default text; for a confirmation whose default button is No: "否".
         QString defaultText;
     };
 
@@ -41,6 +42,7 @@ class ScriptedDialogs final : public Dialogs {
     void clear();
 
     bool confirm(QWidget* owner, const QString& text) override;
+    bool confirmDefaultNo(QWidget* owner, const QString& text) override;
     void error(QWidget* owner, const QString& text) override;
     void applicationError(QWidget* owner, const QString& text) override;
     void information(QWidget* owner, const QString& text) override;
