@@ -115,7 +115,7 @@ void CardReader::listingEnded() {
                 window,
                 QStringLiteral("无法读取“%1”%2。").arg(root, qText(reason(fs, *unreadable))));
         }
-        showNote();
+        presenter_.show();  // the track count again, in the read's notice's place
         return;
     }
     const ListingResult result = runner_->listing();

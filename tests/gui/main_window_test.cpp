@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -1099,6 +1100,48 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::ApplicationError);
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("翠羽电媒曲目顺序表.txt")));
         expectEnabled(true, true, true);
+    }
+
+    // An open action the system cannot carry out is told, with what was to be opened.
+    void openActionsThatFailSayWhy() {
+        detectAndRead();
+        shell_->opens = false;
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            ScriptedDialogs::Kind kind;
+            QString names;
+        };
+        const Case cases[] = {
+            {"the order list", [&] { click(form_->Button9); }, ScriptedDialogs::Kind::Information,
+             QDir::toNativeSeparators(qtPath(QStringLiteral("翠羽电媒曲目顺序表.txt")))},
+            {"a track",
+             [&] {
+                 selectCaption(QStringLiteral("画眉.wav"));
+                 form_->ListView1DblClick();
+             },
+             ScriptedDialogs::Kind::Error,
+             QDir::toNativeSeparators(qtPath(QStringLiteral("画眉.wav")))},
+            {"the upgrade page", [&] { click(form_->BitBtn3); }, ScriptedDialogs::Kind::Error,
+             cuiyu::online::upgradePage()},
+        };
+        for (const Case& c : cases) {
+            dialogs_->clear();
+            shell_->clear();
+            c.act();
+            QCOMPARE(shell_->calls().size(), std::size_t{1});
+            QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+            QCOMPARE(dialogs_->shown()[0].kind, c.kind);
+            QVERIFY2(dialogs_->shown()[0].text.contains(c.names),
+                     qPrintable(QString::fromLatin1(c.what) + ": " + dialogs_->shown()[0].text));
+        }
+        // When the system opens them, nothing is said.
+        shell_->opens = true;
+        dialogs_->clear();
+        click(form_->Button9);
+        form_->ListView1DblClick();
+        click(form_->BitBtn3);
+        expectNoBoxes();
     }
 
     void saveAsksFirstAndNoChangesNothing() {

@@ -414,6 +414,10 @@ class WindowUseTest : public QObject {
             QCOMPARE(memory_->exists(u"/card/" + before.toStdU16String()), before == c.caption);
             if (c.error) {
                 QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+                // A taken name: the box names it, as taken.
+                const QString said = dialogs_->shown()[0].text;
+                const bool taken = memory_->exists(u"/card/" + c.typed.toStdU16String());
+                QCOMPARE(said.contains(c.typed) && said.contains(QStringLiteral("已存在")), taken);
             }
         }
     }

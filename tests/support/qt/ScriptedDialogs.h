@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "app/Dialogs.h"
@@ -32,6 +33,9 @@ class ScriptedDialogs final : public Dialogs {
     // The folder or file the next folder or file dialog gives (an empty text: cancelled).
     void answerPath(const QString& path) { pathAnswers_.push_back(path); }
 
+    // Called as each box shows, before it is answered: a test looks at the window meanwhile.
+    std::function<void(const Shown&)> onShown;
+
     const std::vector<Shown>& shown() const { return shown_; }
     // Boxes of the script's kinds that found no answer left.
     int unanswered() const { return unanswered_; }
@@ -55,6 +59,7 @@ class ScriptedDialogs final : public Dialogs {
                      const QString& defaultText) override;
 
   private:
+    void record(Shown box);
     QString nextPath(Kind kind, const QString& caption, const QString& startFolder);
 
     struct InputAnswer {
