@@ -9,6 +9,7 @@
 #include "app/ProgressPanel.h"
 #include "app/QtText.h"
 #include "app/SaveRunner.h"
+#include "app/UnsavedGuard.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
 #include "orderwriter/SaveJob.h"
@@ -111,6 +112,11 @@ void SaveController::completed() {
         dialogs.error(window, text + QStringLiteral("列表中的排列仍然保留，处理好后可以再保存。"));
     } else {
         dialogs.error(window, qText(report.message));
+    }
+    if (report.outcome == SaveOutcome::Verified ||
+        report.outcome == SaveOutcome::ListingDistrusted) {
+        // The card holds the list's order now, also if the listing that follows cannot read it.
+        reader_.guard().takeSnapshot();
     }
     progress_.endSave();
     commands_.release();

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -48,8 +49,18 @@ class CardInReader final : public cuiyu::test::ForwardingFileSystem {
   public:
     explicit CardInReader(cuiyu::FileSystem& inner) : ForwardingFileSystem(inner) {}
 
-    bool out = false;
+    std::atomic<bool> out{false};
+    // Taken out right after a save, before the window lists the card again.
+    std::atomic<bool> pullAfterSave{false};
     std::u16string volume = u"serial:0001-CARD";
+
+    bool removeFolder(const std::u16string& path) override {
+        const bool removed = ForwardingFileSystem::removeFolder(path);
+        if (removed && pullAfterSave && path.find(u"cytempfile") != std::u16string::npos) {
+            out = true;
+        }
+        return removed;
+    }
 
     std::vector<std::u16string> logicalDrives() override {
         return out ? std::vector<std::u16string>{} : ForwardingFileSystem::logicalDrives();
@@ -434,6 +445,24 @@ class ArrangementGuardTest : public QObject {
         QCOMPARE(dialogs_->shown().size(), std::size_t{0});
         QCOMPARE(form_->ListView1->rowCount(), 4);
         QVERIFY(form_->BitBtn1->isEnabled());
+    }
+
+    // 7b. A save that was made holds the card's order, also when the card is gone before the
+    // window could list it again.
+    void aSavedOrderIsTheCardsEvenUnlistedAfterwards() {
+        read();
+        arrange();
+        card_->pullAfterSave = true;
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        form_->waitForSave();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Information);
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Error);  // the listing
+        QVERIFY(dialogs_->shown()[2].text.contains(QStringLiteral("内存卡已拔出")));
+        QCOMPARE(captions(*form_), arranged());
+        QCOMPARE(status(), QStringLiteral("共3首曲目"));
+        QVERIFY(form_->close());  // nothing asked
     }
 
     // 8. A save the card refuses changes nothing on it and keeps the arrangement.
