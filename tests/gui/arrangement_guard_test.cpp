@@ -32,79 +32,18 @@
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
+#include "tests/support/qt/CardInReader.h"
 #include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 
 using cuiyu::test::captions;
+using cuiyu::test::CardInReader;
 using cuiyu::test::ScriptedDialogs;
 
 namespace {
 
 const QString kQuestion = QStringLiteral("当前排列还没有保存到卡上，是否放弃？");
-
-// A card in a reader: taken out, it is gone from the drives and its folder cannot be read; put
-// in again, it has the volume identity it is given (another card: another identity).
-class CardInReader final : public cuiyu::test::ForwardingFileSystem {
-  public:
-    explicit CardInReader(cuiyu::FileSystem& inner) : ForwardingFileSystem(inner) {}
-
-    std::atomic<bool> out{false};
-    // Taken out right after a save, before the window lists the card again.
-    std::atomic<bool> pullAfterSave{false};
-    std::u16string volume = u"serial:0001-CARD";
-
-    bool removeFolder(const std::u16string& path) override {
-        const bool removed = ForwardingFileSystem::removeFolder(path);
-        if (removed && pullAfterSave && path.find(u"cytempfile") != std::u16string::npos) {
-            out = true;
-        }
-        return removed;
-    }
-
-    std::vector<std::u16string> logicalDrives() override {
-        return out ? std::vector<std::u16string>{} : ForwardingFileSystem::logicalDrives();
-    }
-    bool folderExists(const std::u16string& path) override {
-        return !gone(path) && ForwardingFileSystem::folderExists(path);
-    }
-    bool fileExists(const std::u16string& path) override {
-        return !gone(path) && ForwardingFileSystem::fileExists(path);
-    }
-    cuiyu::PathKind pathKind(const std::u16string& path) override {
-        return gone(path) ? cuiyu::PathKind::Missing : ForwardingFileSystem::pathKind(path);
-    }
-    std::optional<std::vector<std::u16string>> findFiles(const std::u16string& folder) override {
-        if (gone(folder)) {
-            fail(ENOENT);
-            return std::nullopt;
-        }
-        return ForwardingFileSystem::findFiles(folder);
-    }
-    std::optional<std::vector<cuiyu::DirectoryEntry>> listFolder(
-        const std::u16string& folder) override {
-        if (gone(folder)) {
-            fail(ENOENT);
-            return std::nullopt;
-        }
-        return ForwardingFileSystem::listFolder(folder);
-    }
-    std::optional<std::u16string> volumeIdentity(const std::u16string& path) override {
-        if (gone(path)) {
-            fail(ENOENT);
-            return std::nullopt;
-        }
-        return volume;
-    }
-
-  protected:
-    int openRefusal(const std::u16string& path, cuiyu::OpenMode) override {
-        return gone(path) ? ENOENT : 0;
-    }
-
-  private:
-    bool gone(const std::u16string& path) const { return out && path.rfind(u"/card", 0) == 0; }
-};
 
 }  // namespace
 
