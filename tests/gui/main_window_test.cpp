@@ -30,6 +30,7 @@
 
 #include "../online/LoopbackServer.h"
 #include "app/Dialogs.h"
+#include "app/DriveWatcher.h"
 #include "app/ListView.h"
 #include "app/Shell.h"
 #include "app/StatusBar.h"
@@ -164,6 +165,11 @@ class MainWindowTest : public QObject {
 
     void makeForm() {
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *fileSystem_);
+        // The tests take the card away themselves; a look of the watcher between two steps would
+        // tell it in a box they do not wait for.
+        auto* watcher = form_->findChild<cuiyu::DriveWatcher*>();
+        QVERIFY(watcher != nullptr);
+        watcher->setInterval(24 * 3600 * 1000);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
