@@ -374,6 +374,11 @@ void TForm1::connectHandlers() {
         }
     });
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
+    connect(WebBrowser1, &cuiyu::online::TBannerView::linkNotOpened, this, [this](const QUrl& url) {
+        dialogs_.error(
+            this,
+            QStringLiteral("无法打开网页 %1：系统没有能打开网页的浏览器。").arg(url.toString()));
+    });
     // The track count follows the list, and gives way to a read's notice or a save's progress.
     connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
     connect(cardReader_, &cuiyu::CardReader::started, this, &TForm1::showTrackCount);
