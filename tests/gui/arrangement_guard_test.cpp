@@ -316,6 +316,13 @@ class ArrangementGuardTest : public QObject {
         QCOMPARE(captions(*form_), arranged());
         QVERIFY(!form_->BitBtn1->isEnabled());
         QCOMPARE(status(), QStringLiteral("共3首曲目（排列未保存，内存卡已拔出）"));
+        // The bar shows its whole text (kept as a picture where the test output goes).
+        const QFontMetrics metrics(form_->ProgressBar1->font());
+        QVERIFY(metrics.horizontalAdvance(status()) < form_->ProgressBar1->width() - 8);
+        if (const QString folder = qEnvironmentVariable("CUIYU_TEST_OUTPUT"); !folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(form_->grab().save(folder + QStringLiteral("/card_taken_out.png")));
+        }
         watcher_->poll();  // said once
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
 
