@@ -441,6 +441,22 @@ class ArrangementGuardTest : public QObject {
                               QStringLiteral("3毛鸡.mp3")}));
     }
 
+    // 8b. Files left in the temporary folder without a save log, not moved back: the user is
+    // told how many wait there.
+    void strayFilesNotMovedBackAreCounted() {
+        memory_->addFile(u"/card/cytempfile/白鹇.mp3", "left behind");
+        memory_->addFile(u"/card/cytempfile/八哥.wav", "left behind");
+        dialogs_->answerConfirm(false);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        form_->waitForListing();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Information);
+        QVERIFY2(dialogs_->shown()[1].text.contains(QStringLiteral("还有2个文件在等待")),
+                 qPrintable(dialogs_->shown()[1].text));
+        QCOMPARE(captions(*form_), kCard);
+    }
+
     // 9. While the recovery questions are shown the list is empty; declined, the user learns how
     // many tracks wait and that the next read asks again.
     void theRecoveryQuestionsShowNoOldTracks() {
