@@ -1,10 +1,12 @@
 #pragma once
 // The drive box and its read button: the removable drives detected on request and followed while
 // the window is open, a folder typed, chosen in the folder dialog or dropped on the window, and
-// the read of whichever of them the box names as the card. A read that would drop an order not
-// yet saved asks first; one the box cannot make leaves the list and its card as they were. While
-// the window is open the card of the list is looked at with the drives: taken out, the save
-// waits for it; another card in its place is read only after the same question.
+// the read of whichever of them the box names as the card. The box's Enter reads, its context
+// menu offers the folder dialog, and a folder dropped on the window is read. Below the detected
+// drives the box offers the last folders read, kept in the program's settings. A read that would
+// drop an order not yet saved asks first; one the box cannot make leaves the list and its card as
+// they were. While the window is open the card of the list is looked at with the drives: taken
+// out, the save waits for it; another card in its place is read only after the same question.
 
 #include <QObject>
 #include <QString>
@@ -65,6 +67,10 @@ class DriveBox final : public QObject {
     // Reads the folder a drop carries (takesDrop).
     void readDropped(const QMimeData* data);
 
+  protected:
+    // A folder dropped anywhere on the window is read as the card.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     // Reads `deviceRoot`; once its list shows, it is the window's device root.
     void read(const std::u16string& deviceRoot);
@@ -76,14 +82,21 @@ class DriveBox final : public QObject {
     void textChanged(const QString& text);
     void drivesChanged(const std::vector<std::u16string>& roots,
                        const std::vector<std::u16string>& added);
-    // The box's items after a detection: the removable drives or the placeholder.
+    // The box's items after a detection: the removable drives or the placeholder, then the
+    // folders read last.
     void setItems(const std::vector<std::u16string>& roots);
+    // The folders read last, below the detected items.
+    void addRecentItems();
+    // A folder just read goes to the head of the folders read last (kept in the settings).
+    void rememberFolder(const std::u16string& folder);
 
     Controls controls_;
     State state_;
     CardReader& reader_;
     WindowServices services_;
     DriveWatcher* watcher_;
+    // The box's first items, from the detection; the folders read last follow.
+    int detectedCount_ = 0;
 };
 
 }  // namespace cuiyu

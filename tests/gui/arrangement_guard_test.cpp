@@ -150,6 +150,14 @@ class ArrangementGuardTest : public QObject {
         dialogs_->answerInput(QStringLiteral("山中竹鸡"));
         QTest::mouseClick(form_->Button8, Qt::LeftButton);
         QCOMPARE(captions(*form_).first(), QStringLiteral("山中竹鸡.mp3"));
+        // Its undo and redo rename the file back and forth: still the card's order.
+        form_->ListView1->setFocus();
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(captions(*form_).first(), QStringLiteral("竹鸡.mp3"));
+        QCOMPARE(status(), QStringLiteral("共3首曲目"));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(captions(*form_).first(), QStringLiteral("山中竹鸡.mp3"));
+        QCOMPARE(status(), QStringLiteral("共3首曲目"));
         form_->ListView1->setCurrentCell(2, 0);
         dialogs_->answerConfirm(true);
         QTest::mouseClick(form_->Button7, Qt::LeftButton);
