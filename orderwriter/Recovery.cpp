@@ -276,6 +276,13 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
     report_.listingDistrusted = placed.listingDistrusted;
+    if (!finish && journal.oldOrderListedNewestFirst && !placed.placed.empty()) {
+        // The ranks are the listing's, not the card's: whatever the placing read back, the order
+        // put back is not known to be the one the card had.
+        report_.oldOrderUnknown = true;
+        report_.listingDistrusted = true;
+        return true;
+    }
     for (const std::size_t index : placed.outOfPlace) {
         report_.outOfPlace.push_back(tracks[index].target);
     }

@@ -72,6 +72,9 @@ struct RecoveryReport {
     // The tracks were placed in order, but the system's listing runs newest first: the card's
     // order cannot be read back until it is mounted again (nothing was moved for the listing).
     bool listingDistrusted = false;
+    // An undo of a save that read the old order from such a listing: the tracks went back in the
+    // order the listing gave, which need not be the card's (listingDistrusted is set too).
+    bool oldOrderUnknown = false;
     int tracksPlaced = 0;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the

@@ -169,7 +169,7 @@ class SaveWindowTest : public QObject {
         }
         {
             cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 14;
+            pulled.plan.crashAfter = 18;  // after the third track left the root
             cuiyu::SaveJob job(pulled);
             job.setDeviceRoot(u"/card/");
             job.setRows(rows);
@@ -199,7 +199,7 @@ class SaveWindowTest : public QObject {
         }
         {
             cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 14;
+            pulled.plan.crashAfter = 18;  // after the third track left the root
             cuiyu::SaveJob job(pulled);
             job.setDeviceRoot(u"/card/");
             job.setRows(rows);

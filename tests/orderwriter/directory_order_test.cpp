@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/ListingProbe.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
 
@@ -165,6 +166,62 @@ TEST(DirectoryOrder, TheCheckNamesUnlistedAudioBeforeTheLastTrackOnly) {
     const OrderCheck check = checkOrder(fs, kRoot, {u"1A.MP3", u"2b.mp3"});
     EXPECT_TRUE(check.inOrder());
     EXPECT_EQ(check.unlisted, (Names{u"x.wma"}));  // y.wav plays after the tracks
+}
+
+// The listing probe over every driver's rule, in a temporary folder a dead job left with gaps
+// and its lock file, and one made afresh: only a listing from memory is found newest first, and
+// the folder is left as it was; a leftover probe goes, and a failing step tells its own error.
+TEST(ListingProbe, FindsOnlyAListingFromMemoryAndLeavesNothing) {
+    const struct {
+        Placement rule;
+        bool newestFirst;
+    } rules[] = {
+        {Placement::FirstFit, false},          {Placement::AppendThenReuse, false},
+        {Placement::AppendOnly, false},        {Placement::RenameInPlace, false},
+        {Placement::NewestFirst, false},  // a folder of another system: no order to distrust
+        {Placement::NewestFirstListing, true}, {Placement::FirstFitListedNewestFirst, true},
+    };
+    for (const auto& [rule, newestFirst] : rules) {
+        for (const bool reused : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(rule)) + (reused ? ", reused" : ""));
+            MemoryFileSystem fs(rule);
+            fs.addFolder(kRoot);
+            fs.addFile(kRoot + u"a.mp3", "a");
+            fs.addFolder(kTemporary);
+            if (reused) {
+                fs.addFile(kTemporary + u"/gap.txt");
+                fs.addFile(kTemporary + u"/" + kLockFileName);
+                if (rule != Placement::NewestFirst) {                       // never probed there
+                    fs.addFile(kTemporary + u"/" + kListingProbeNames[1]);  // a stopped probe's
+                }
+                fs.deleteFile(kTemporary + u"/gap.txt");
+            } else {
+                fs.addFile(kTemporary + u"/" + kLockFileName);
+            }
+            fs.remount();
+            const ListingProbe probe = probeListing(fs, kRoot, kTemporary);
+            EXPECT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.newestFirst, newestFirst);
+            EXPECT_EQ(fs.order(kTemporary + u"/"), (Names{kLockFileName}));
+        }
+    }
+    MemoryFileSystem card(Placement::FirstFitListedNewestFirst);
+    card.addFolder(kTemporary);
+    for (int at = 1; at <= 4; ++at) {
+        SCOPED_TRACE("call " + std::to_string(at) + " fails");
+        FaultPlanFileSystem faulty(card);
+        faulty.plan.failAt = at;
+        faulty.plan.failError = at % 2 == 0 ? EIO : ENOSPC;
+        const ListingProbe probe = probeListing(faulty, kRoot, kTemporary);
+        EXPECT_FALSE(probe.ok);
+        EXPECT_EQ(probe.error, faulty.plan.failError);
+        EXPECT_FALSE(probe.newestFirst);
+        if (at > 2) {
+            EXPECT_EQ(card.order(kTemporary + u"/").size(), 1u);  // the one delete that failed
+            card.deleteFile(kTemporary + u"/" + kListingProbeNames[at == 3 ? 1 : 0]);
+        }
+        EXPECT_TRUE(card.order(kTemporary + u"/").empty());
+    }
 }
 
 }  // namespace
