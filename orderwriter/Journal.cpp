@@ -1,6 +1,7 @@
 #include "orderwriter/Journal.h"
 
 #include <charconv>
+#include <limits>
 
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/SequenceNames.h"
@@ -209,7 +210,10 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             const auto size = number(fields[4]);
             const auto head = hexNumber(fields[5]);
             const auto tail = hexNumber(fields[6]);
-            if ((!unknown && !size) || !head || !tail) {
+            // A size no file can have would read back as another journal (or as "unknown").
+            if ((!unknown && (!size || *size > static_cast<std::size_t>(
+                                                   std::numeric_limits<std::int64_t>::max()))) ||
+                !head || !tail) {
                 return std::nullopt;
             }
             if (!unknown) {

@@ -83,6 +83,25 @@ TEST(Journal, TellsRanksReadFromANewestFirstListing) {
     }
 }
 
+// A recorded size beyond what a file can have (found by the journal fuzzer: 2^64 - 1 was taken
+// as -1 and read back as "not recorded") is no journal; the largest one is.
+TEST(Journal, RefusesASizeNoFileCanHave) {
+    const auto readOf = [](const std::string& size) {
+        return parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 3\ntags 0\n1\t0\ta.mp3\t1a.mp3\t" +
+                                         size + "\t00000000\t00000000\nend 1\n"));
+    };
+    for (const char* size : {"18446744073709551615", "9223372036854775808", "-2", "+5", " 5"}) {
+        EXPECT_FALSE(readOf(size).has_value()) << size;
+    }
+    const auto largest = readOf("9223372036854775807");
+    ASSERT_TRUE(largest.has_value());
+    ASSERT_TRUE(largest->tracks.front().fingerprint.has_value());
+    EXPECT_EQ(parseJournal(renderJournal(*largest)), largest);
+    const auto unknown = readOf("-1");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_FALSE(unknown->tracks.front().fingerprint.has_value());
+}
+
 TEST(Journal, ChecksumIsTheCommonCrc32) {
     EXPECT_EQ(journalChecksum(""), 0u);
     EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);  // the CRC-32 check value
