@@ -127,8 +127,13 @@ std::unique_ptr<RecoveryJob> CardReader::offerRecovery(const std::u16string& dev
             return nullptr;
         }
         const bool finish = dialogs.confirm(
-            window, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
-                                   "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
+            window,
+            QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n") +
+                (finding.oldOrderUnknown
+                     ? QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名，按保存前读出的"
+                                      "顺序放回（那次读出的顺序是系统按新建先后列出的，不一定是"
+                                      "卡上原来的顺序）。")
+                     : QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名和顺序。")));
         job.setMode(finish ? RecoveryMode::Finish : RecoveryMode::Undo);
     } else if (!finding.strayFiles.empty()) {
         if (!dialogs.confirm(window, QStringLiteral("临时文件夹%1中还有%2个文件，"

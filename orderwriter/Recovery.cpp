@@ -52,6 +52,7 @@ RecoveryFinding RecoveryJob::look() {
     if (journal && finding.disagreeing.empty()) {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
+        finding.oldOrderUnknown = journal->oldOrderListedNewestFirst;
     } else {
         finding.journalDamaged = journal.has_value() || journalPresent(fs_, temporary);
     }

@@ -29,8 +29,11 @@ class CardLock;
 inline constexpr char16_t kNothingToRecoverText[] = u"没有需要恢复的内容";
 
 struct RecoveryFinding {
-    bool unfinishedSave = false;             // a journal of a save that did not end
-    std::size_t journaledTracks = 0;         // tracks the journal names
+    bool unfinishedSave = false;      // a journal of a save that did not end
+    std::size_t journaledTracks = 0;  // tracks the journal names
+    // The journal's old order was read from a listing that ran newest first: an undo puts the
+    // tracks back in that order, which need not be the card's.
+    bool oldOrderUnknown = false;
     std::vector<std::u16string> strayFiles;  // files in the temporary folder no journal names
     bool temporaryFolderUnreadable = false;  // it exists but cannot be read
     // A link, junction, mount point or file stands under its name: nothing in it is touched.

@@ -20,6 +20,8 @@
 #include "app/ListView.h"
 #include "app/Shell.h"
 #include "app/Unit1.h"
+#include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -190,6 +192,44 @@ class SaveWindowTest : public QObject {
                                 .remove(QRegularExpression(QStringLiteral("^[0-9]+")));
         }
         QCOMPARE(captions(*form_), expected);
+    }
+
+    void anUndoOfAnOldOrderReadNewestFirstSaysSoBeforeAndAfter() {
+        // A save stopped half-way whose journal says its old order came from a listing that ran
+        // newest first (a driver that lists from memory).
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 18;  // after the third track left the root
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        const std::u16string temporary = u"/card/cytempfile";
+        auto journal = cuiyu::readJournal(*memory_, temporary);
+        QVERIFY(journal.has_value());
+        journal->oldOrderListedNewestFirst = true;
+        for (const char16_t* name : {cuiyu::kJournalFileName, cuiyu::kJournalCopyName}) {
+            QVERIFY(memory_->deleteFile(temporary + u"/" + name));
+        }
+        QVERIFY(cuiyu::writeJournal(*memory_, temporary, *journal));
+
+        dialogs_->answerConfirm(true);   // recover now
+        dialogs_->answerConfirm(false);  // undo it
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QVERIFY2(dialogs_->shown()[1].text.contains(QStringLiteral("不一定是卡上原来的顺序")),
+                 qPrintable(dialogs_->shown()[1].text));
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Warning);
+        QVERIFY2(dialogs_->shown()[2].text.contains(
+                     QString::fromStdU16String(cuiyu::kOldOrderUnknownText)),
+                 qPrintable(dialogs_->shown()[2].text));
+        QVERIFY(!cuiyu::hasUnfinishedSave(u"/card/", *memory_));
+        QCOMPARE(captions(*form_).size(), static_cast<int>(kNames.size()));
     }
 
     void aDamagedSaveLogMovesNothingWithoutASecondYes() {

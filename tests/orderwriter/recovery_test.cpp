@@ -223,6 +223,9 @@ TEST(Recovery, AnUndoOfRanksFromANewestFirstListingSaysTheOldOrderIsNotKnown) {
             }
             ++journaled;
             EXPECT_EQ(journal->oldOrderListedNewestFirst, newestFirst);
+            RecoveryJob looking(card.fs);
+            looking.setDeviceRoot(kRoot);
+            EXPECT_EQ(looking.inspect().oldOrderUnknown, newestFirst);
             const RecoveryReport report = recover(card, RecoveryMode::Undo);
             EXPECT_TRUE(report.ok) << toUtf8(report.message);
             EXPECT_EQ(report.oldOrderUnknown, newestFirst);

@@ -214,7 +214,9 @@ TEST(SaveJob, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForIt
         card.fs.remount();
         EXPECT_EQ(card.fs.findFiles(kRoot).value(),
                   (Names{u"1a.wav", u"2b.mp3", u"3c.mp3", u"4d.wma", u"notes.txt"}));
-        EXPECT_TRUE(RecoveryJob(card.fs).inspect().nothingToDo());
+        RecoveryJob looking(card.fs);
+        looking.setDeviceRoot(kRoot);  // without one it would find nothing on any card
+        EXPECT_TRUE(looking.inspect().nothingToDo());
     }
 }
 
