@@ -11,6 +11,7 @@
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SequenceNames.h"
 #include "tracklist/Listing.h"
+#include "tracklist/OrderListImport.h"
 
 namespace cuiyu {
 
@@ -26,6 +27,21 @@ CardReader::CardReader(TrackList& list, std::int32_t& trackCount, ListPresenter&
       services_(std::move(services)),
       runner_(new ListingRunner(services_.fileSystem, this)) {
     connect(runner_, &ListingRunner::finished, this, &CardReader::listingEnded);
+}
+
+void CardReader::readInOrder(const std::u16string& deviceRoot, std::vector<std::u16string> names) {
+    read(deviceRoot, [this, names = std::move(names)] {
+        std::vector<NamedLine> lines;
+        for (const auto& name : names) {
+            lines.push_back({lines.size() + 1, name});
+        }
+        const OrderListArrangement arranged = arrangeByOrderList(list_.rows(), lines);
+        list_.clear();
+        for (const TrackRow& row : arranged.rows) {
+            list_.append(row);
+        }
+        presenter_.show();
+    });
 }
 
 void CardReader::read(const std::u16string& deviceRoot, std::function<void()> then) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/WindowServices.h"
 #include "tracklist/TrackList.h"
@@ -34,6 +35,10 @@ class CardReader final : public QObject {
     void read(const std::u16string& deviceRoot);
     // read(), and `then` once its list shows (also when a read that runs already ends first).
     void read(const std::u16string& deviceRoot, std::function<void()> then);
+    // read(), then the rows put in the order of `names` (the new names a save placed, in list
+    // order), where the system lists the card newest first and its listing is not the card's
+    // order; rows the names miss follow in the listing's order.
+    void readInOrder(const std::u16string& deviceRoot, std::vector<std::u16string> names);
     bool reading() const;
     // Blocks until a running read has ended and shows its result.
     void waitForListing();

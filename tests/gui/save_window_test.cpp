@@ -155,6 +155,44 @@ class SaveWindowTest : public QObject {
         QVERIFY(!memory_->exists(u"/card/cytempfile"));
     }
 
+    void aSaveTheListingCannotShowKeepsTheOrderItWrote() {
+        // A card whose driver lists from its memory, newest first: the listing after the save
+        // runs backwards, and the list must not take that for the card's order.
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        memory_->addFolder(u"/card/");
+        for (const auto& name : kNames) {
+            memory_->addFile(u"/card/" + name,
+                             "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        memory_->remount();
+        card_ = std::make_unique<SlowCard>(*memory_);
+        makeForm();
+        read();
+        form_->ListView1ColumnClick(0);
+        const QStringList listed = captions(*form_);
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        form_->waitForListing();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Warning);
+        QStringList expected;
+        std::vector<std::u16string> onCard;
+        for (int i = 0; i < listed.size(); ++i) {
+            QString name = listed[i];
+            while (!name.isEmpty() && name[0].isDigit() && name[0].unicode() < 128) {
+                name.remove(0, 1);
+            }
+            expected << QString::number(i + 1) + name;
+            onCard.push_back(expected.back().toStdU16String());
+        }
+        QCOMPARE(captions(*form_), expected);
+        QCOMPARE(memory_->order(u"/card/"), onCard);  // the order the card holds
+    }
+
     void anEmptyListIsNotSaved() {
         dialogs_->clear();
         form_->BitBtn1Click();  // nothing read yet (the button itself is still disabled)
