@@ -13,8 +13,8 @@ namespace cuiyu {
 
 namespace {
 
-// Whether the root lists the one track placed first with an audio file beside it that a
-// player would play before it were the listing not the card's order; nullopt when unreadable.
+// Whether the root lists the one track placed ahead of every entry, with an audio file beside it
+// that a player would play first were the listing not the card's order; nullopt: unreadable.
 std::optional<bool> oneTrackListedFirstBesideOthers(FileSystem& fs, const std::u16string& root,
                                                     const std::u16string& track) {
     const auto entries = fs.listFolder(root);
