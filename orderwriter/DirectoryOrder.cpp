@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/ListingProbe.h"
 #include "platform/Text.h"
 #include "tracklist/TrackName.h"
 
@@ -189,6 +190,17 @@ std::optional<bool> OrderRepair::putsNewestFirst(RepairResult& result) {
         result.failed = true;
         result.errorCode = fs_.lastError();
         return std::nullopt;
+    }
+    if (newer == Placeholder::NoRoom) {
+        // A full root takes no placeholder: the temporary folder tells how the driver lists.
+        const ListingProbe probe = probeListing(fs_, root_, temporary_);
+        if (!probe.ok) {
+            result.failed = true;
+            result.errorCode = probe.error;
+            return std::nullopt;
+        }
+        newestFirst = probe.newestFirst;
+        placeholdersListedFirst_ = probe.newestFirst;
     }
     return newestFirst;
 }

@@ -106,6 +106,14 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
                    {u"A.TXT", u"x.txt"})(fs);
          },
          Names{u"1a.mp3", u"2b.mp3"}, -1, 0, false, false, true, true, false, std::nullopt},
+        // A root with no slot left (a full card): the temporary folder is asked instead.
+        {"so is one over a full root", Placement::FirstFitListedNewestFirst,
+         [files](MemoryFileSystem& fs) {
+             fs.setSlotLimit(kRoot, 8);  // the tracks and the temporary folder, two slots each
+             files({u"1a.mp3", u"2b.mp3", u"3c.mp3"})(fs);
+         },
+         Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, false, true, true,
+         std::nullopt},
         {"not where only some tracks are listed backwards", Placement::FirstFitListedNewestFirst,
          readAtMountThen({u"3c.mp3"}, {u"1a.mp3", u"2b.mp3"}),
          Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, true, true, false,
