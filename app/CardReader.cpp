@@ -31,17 +31,21 @@ CardReader::CardReader(TrackList& list, std::int32_t& trackCount, ListPresenter&
 
 void CardReader::readInOrder(const std::u16string& deviceRoot, std::vector<std::u16string> names) {
     read(deviceRoot, [this, names = std::move(names)] {
-        std::vector<NamedLine> lines;
-        for (const auto& name : names) {
-            lines.push_back({lines.size() + 1, name});
-        }
-        const OrderListArrangement arranged = arrangeByOrderList(list_.rows(), lines);
-        list_.clear();
-        for (const TrackRow& row : arranged.rows) {
-            list_.append(row);
-        }
+        arrangeAs(names);
         presenter_.show();
     });
+}
+
+void CardReader::arrangeAs(const std::vector<std::u16string>& names) {
+    std::vector<NamedLine> lines;
+    for (const auto& name : names) {
+        lines.push_back({lines.size() + 1, name});
+    }
+    const OrderListArrangement arranged = arrangeByOrderList(list_.rows(), lines);
+    list_.clear();
+    for (const TrackRow& row : arranged.rows) {
+        list_.append(row);
+    }
 }
 
 void CardReader::read(const std::u16string& deviceRoot, std::function<void()> then) {
@@ -90,6 +94,12 @@ void CardReader::listingEnded() {
     }
     const ListingResult result = runner_->listing();
     list_ = runner_->takeList();
+    if (const auto& recovery = runner_->recoveryReport();
+        recovery && runner_->recovered() && recovery->listingDistrusted) {
+        // This computer's listing is not the card's order: the list shows the order the
+        // recovery placed the tracks in.
+        arrangeAs(recovery->placedInOrder);
+    }
     // A search that found no entry at all (no card, an empty root) leaves the count as it was.
     if (result.searchFoundEntries) {
         trackCount_ = result.rows;

@@ -55,6 +55,8 @@ class CardReader final : public QObject {
     // The recovery the user asked for, set up to run before the listing; nullptr for none.
     std::unique_ptr<RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
     void listingEnded();
+    // The list's rows in the order of `names`, the rows they miss after them as they stood.
+    void arrangeAs(const std::vector<std::u16string>& names);
 
     TrackList& list_;
     std::int32_t& trackCount_;

@@ -276,6 +276,9 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
         return fail(failure.step, failure.error, failure.track);
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
+    for (const std::size_t index : placed.placed) {
+        report_.placedInOrder.push_back(tracks[index].target);
+    }
     report_.listingDistrusted = placed.listingDistrusted;
     if (!finish && journal.oldOrderListedNewestFirst && !placed.placed.empty()) {
         // The ranks are the listing's, not the card's: whatever the placing read back, the order

@@ -79,6 +79,9 @@ struct RecoveryReport {
     // order the listing gave, which need not be the card's (listingDistrusted is set too).
     bool oldOrderUnknown = false;
     int tracksPlaced = 0;
+    // The root names of the placed tracks, in the order they were placed: where the listing is
+    // distrusted, the order the card holds as far as this job knows.
+    std::vector<std::u16string> placedInOrder;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the
     // journal itself put into the root under its own name (its text still shows most names).

@@ -193,6 +193,46 @@ class SaveWindowTest : public QObject {
         QCOMPARE(memory_->order(u"/card/"), onCard);  // the order the card holds
     }
 
+    void aRecoveryTheListingCannotShowKeepsTheOrderItPlaced() {
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        memory_->addFolder(u"/card/");
+        for (const auto& name : kNames) {
+            memory_->addFile(u"/card/" + name,
+                             "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        memory_->remount();
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 18;  // after the third track left the root
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        card_ = std::make_unique<SlowCard>(*memory_);
+        makeForm();
+        dialogs_->answerConfirm(true);  // recover now
+        dialogs_->answerConfirm(true);  // finish it
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Warning);
+        QStringList expected;
+        std::vector<std::u16string> onCard;
+        for (const auto& track : cuiyu::planSave(rows)) {
+            expected << QString::fromStdU16String(track.newfile);
+            onCard.push_back(track.newfile);
+        }
+        QCOMPARE(captions(*form_), expected);
+        QCOMPARE(memory_->order(u"/card/"), onCard);
+    }
+
     void anEmptyListIsNotSaved() {
         dialogs_->clear();
         form_->BitBtn1Click();  // nothing read yet (the button itself is still disabled)
