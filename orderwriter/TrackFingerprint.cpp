@@ -34,7 +34,10 @@ std::optional<TrackFingerprint> fingerprintOf(FileSystem& fs, const std::u16stri
     const std::int64_t span = std::min(fingerprint.size, kFingerprintSpan);
     std::vector<char> buffer;
     const auto head = checksumAt(*stream, 0, span, buffer);
-    const auto tail = checksumAt(*stream, fingerprint.size - span, span, buffer);
+    // A track no longer than the span has one range for both: its bytes are read once.
+    const auto tail = span == fingerprint.size
+                          ? head
+                          : checksumAt(*stream, fingerprint.size - span, span, buffer);
     if (!head || !tail) {
         return std::nullopt;
     }
