@@ -91,13 +91,12 @@ KnownTags placedTracksTags(const SaveJob& job, bool clearTags) {
     }
     const std::vector<std::u16string>& missing = job.report().missing;
     const std::unordered_set<std::u16string> gone(missing.begin(), missing.end());
-    for (PlannedTrack& track : job.plan()) {
+    for (const PlannedTrack& track : job.followedPlan()) {
         const auto [mp3, wma, wav] = audioKindsOfName(track.row.caption);
         if (track.repeated || mp3 + wma + wav != 1 || gone.count(track.row.caption) != 0) {
             continue;  // a name of two rows, or a file the save did not move
         }
-        known.emplace(std::move(track.newfile),
-                      TrackTags{std::move(track.row.title), std::move(track.row.artist)});
+        known.emplace(track.newfile, TrackTags{track.row.title, track.row.artist});
     }
     return known;
 }

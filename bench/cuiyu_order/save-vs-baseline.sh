@@ -8,7 +8,8 @@
 # cuiyu-order has --keep-names. Prints the medians and their ratios, and the least of each (other
 # work on the machine slows runs in bursts). A benchmark, run by hand; it gates nothing.
 #   bench/cuiyu_order/save-vs-baseline.sh [CUIYU_ORDER] [FILES] [RUNS]
-#   (defaults: build/release/cli/cuiyu-order, 1000, 40; CUIYU_PERF_DIR: the floors, ../shared/perf)
+#   (defaults: build/release/cli/cuiyu-order, 1000, 40; CUIYU_PERF_DIR: the floors, ../shared/perf;
+#   TRACK_KIB=256: tracks of that size, their audio lengthened, rather than make_card.sh's 4 KiB)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # ../shared beside the project's root (a clone one folder deeper finds it two levels up).
@@ -22,6 +23,19 @@ trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/baseline" "$perf/baseline_save.c"
 cc -O2 -o "$work/cpu-alternate" "$root/bench/cuiyu_order/cpu-alternate.c"
 "$perf/make_card.sh" "$work/card" "$files" >/dev/null
+if [ -n "${TRACK_KIB:-}" ]; then
+  # Longer tracks, more audio before the ID3v1 tag: the journal's fingerprints read up to 64 KiB
+  # from each end of every track.
+  python3 - "$work/card" "$TRACK_KIB" <<'PY'
+import os, sys
+card, kib = sys.argv[1], int(sys.argv[2])
+for name in os.listdir(card):
+    path = os.path.join(card, name)
+    data = open(path, "rb").read()
+    pad = bytes((i * 131 + len(name)) & 0xFF for i in range(max(0, kib * 1024 - len(data))))
+    open(path, "wb").write(data[:-128] + pad + data[-128:])
+PY
+fi
 
 # A save on tmpfs ends with 3: the folder keeps no entry order, every file has its new name.
 cat > "$work/save" <<'SH'
@@ -53,7 +67,7 @@ if [ -e "$work/b/cytempfile" ] || [ "$back" != "$files" ]; then
   echo "the save left the card unfinished ($back files in the root)" >&2
   exit 1
 fi
-echo "files: $files, runs: $runs of each command"
+echo "files: $files of $(($(du -sk --apparent-size "$work/card" | cut -f1) / files)) KiB, runs: $runs of each command"
 
 mapfile -t lines < <("$work/cpu-alternate" "$runs" /bin/rm -rf "$work/a" "$work/b" "$work/c" \
                      -- "$work/floor" "$work/card" "$work/a" "$work/baseline" "${commands[@]}")

@@ -45,11 +45,12 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(crc32(0, long_.data(), long_.size()), 0xF730CAA8u);
 }
 
-// Every length around the eight-byte steps, at every alignment, against the bitwise CRC.
+// Every length around the eight-, sixteen- and sixty-four-byte steps, at every alignment,
+// against the bitwise CRC.
 TEST(Crc32, EveryLengthAndAlignment) {
-    const auto bytes = pattern(64 + 8);
-    for (std::size_t offset = 0; offset < 8; ++offset) {
-        for (std::size_t count = 0; count <= 64; ++count) {
+    const auto bytes = pattern(300 + 16);
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t count = 0; count <= 300; ++count) {
             EXPECT_EQ(crc32(0, bytes.data() + offset, count),
                       bitByBit(bytes.data() + offset, count))
                 << "offset " << offset << ", count " << count;
