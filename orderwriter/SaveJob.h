@@ -85,12 +85,12 @@ class SaveJob {
 
     // The names the save will give (also for a dry run).
     std::vector<PlannedTrack> plan() const { return planSave(rows_); }
-    // The plan the last start() followed (empty before the first).
-    const std::vector<PlannedTrack>& followedPlan() const { return plan_; }
 
     // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
     const SaveReport& report() const { return report_; }
+    // The plan the last start() followed (empty before the first).
+    const std::vector<PlannedTrack>& followedPlan() const { return plan_; }
 
   private:
     struct Moving;  // a track that moves, with its plan index
