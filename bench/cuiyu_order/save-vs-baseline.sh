@@ -53,15 +53,16 @@ cp -a "$1" "$2" && "$3" "$2" >/dev/null
 SH
 chmod +x "$work/save" "$work/floor"
 
+numbered=("$work/save" "$work/card" "$work/b" "$program" "$work/b")
 modes=(numbered)
-commands=(-- "$work/save" "$work/card" "$work/b" "$program" "$work/b")
+commands=(-- "${numbered[@]}")
 if "$program" save --help 2>/dev/null | grep -q -- '--keep-names'; then
   modes+=(keep-names)
   commands+=(-- "$work/save" "$work/card" "$work/c" "$program" "$work/c" --keep-names)
 fi
 
 # Once untimed: the save must do the whole job, not stop early and look fast.
-"${commands[@]:1:6}" || { echo "the save failed on the card" >&2; exit 1; }
+"${numbered[@]}" || { echo "the save failed on the card" >&2; exit 1; }
 back=$(find "$work/b" -maxdepth 1 -type f -name '*.mp3' | wc -l)
 if [ -e "$work/b/cytempfile" ] || [ "$back" != "$files" ]; then
   echo "the save left the card unfinished ($back files in the root)" >&2
