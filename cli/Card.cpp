@@ -159,10 +159,6 @@ class ListingPrinter final : public ListingSink {
     std::size_t position_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // Answers for the files it knows, by name, and hands every other file on to the card's reader.
 // A name with one audio extension makes one row, from the one reader its extension calls, so a
 // known name's tags are those that reader gave.

@@ -61,10 +61,12 @@ CUIYU_CLMUL __m128i fold16(__m128i x, __m128i k, __m128i next) {
 // register (inverted, as the tables' loop holds it); count is at least 64 and a multiple of 16.
 CUIYU_CLMUL std::uint32_t foldCarryless(std::uint32_t state, const unsigned char* in,
                                         std::size_t count) {
-    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);  // x^(4*128+32), x^(4*128-32)
-    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);  // x^(128+32), x^(128-32)
+    // High and low halves: powers of x modulo the polynomial, bit-reflected, and Barrett's mu
+    // and the polynomial itself.
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);  // x^(4*128-32), x^(4*128+32)
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);  // x^(128-32), x^(128+32)
     const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);              // x^64
-    const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // Barrett: mu, P
+    const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // mu, P
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
     __m128i x1 = _mm_xor_si128(load16(in), _mm_cvtsi32_si128(static_cast<int>(state)));
     __m128i x2 = load16(in + 16);
