@@ -29,10 +29,11 @@ if [ -n "${TRACK_KIB:-}" ]; then
   python3 - "$work/card" "$TRACK_KIB" <<'PY'
 import os, sys
 card, kib = sys.argv[1], int(sys.argv[2])
-for name in os.listdir(card):
+pattern = bytes((i * 131 + i // 251) & 0xFF for i in range(kib * 1024 + 256))
+for n, name in enumerate(os.listdir(card)):
     path = os.path.join(card, name)
     data = open(path, "rb").read()
-    pad = bytes((i * 131 + len(name)) & 0xFF for i in range(max(0, kib * 1024 - len(data))))
+    pad = pattern[n % 256:][:max(0, kib * 1024 - len(data))]  # no two tracks alike
     open(path, "wb").write(data[:-128] + pad + data[-128:])
 PY
 fi
@@ -72,6 +73,10 @@ echo "files: $files of $(($(du -sk --apparent-size "$work/card" | cut -f1) / fil
 
 mapfile -t lines < <("$work/cpu-alternate" "$runs" /bin/rm -rf "$work/a" "$work/b" "$work/c" \
                      -- "$work/floor" "$work/card" "$work/a" "$work/baseline" "${commands[@]}")
+if [ "${#lines[@]}" != $((${#modes[@]} + 1)) ]; then
+  echo "a run failed" >&2
+  exit 1
+fi
 read -r base _ least_base _ <<<"${lines[0]}"
 printf "baseline_save (with the copy): %s ms CPU per run (median), %s ms (least)\n" "$base" "$least_base"
 for i in "${!modes[@]}"; do
