@@ -25,7 +25,7 @@ constexpr const char* kFooter =
     "  cuiyu-order export ROOT\n"
     "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
     "file|title|artist[:asc|:desc]\n"
-    "                        [--natural]] [--clear-tags] [--dry-run] [--yes]\n"
+    "                        [--natural] [--pinyin]] [--clear-tags] [--dry-run] [--yes]\n"
     "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names]\n"
     "  cuiyu-order COMMAND --help\n"
     "\n"
@@ -107,6 +107,13 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
     command
         ->add_flag("--natural", save.natural,
                    "数字按数值比较（1, 2, 10）\nruns of digits compare by value (1, 2, 10)")
+        ->needs(sort)
+        ->group(group);
+    command
+        ->add_flag("--pinyin", save.pinyin,
+                   "按拼音排序：汉字按拼音，字母不分大小写，数字按数值；文件名不看开头的序号\n"
+                   "pinyin order: Chinese by pinyin, letters whatever their case, digit runs by "
+                   "value (so --natural adds nothing); file names without their leading number")
         ->needs(sort)
         ->group(group);
     command->add_flag("--clear-tags", save.clearTags,
