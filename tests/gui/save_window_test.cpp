@@ -25,6 +25,7 @@
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
@@ -49,6 +50,8 @@ class SaveWindowTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
+    // The drive box remembers the folders read: in settings of each test's own.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void makeCard() {
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
@@ -76,6 +79,8 @@ class SaveWindowTest : public QObject {
 
   private slots:
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         makeCard();
         dialogs_ = std::make_unique<ScriptedDialogs>();
         shell_ = std::make_unique<cuiyu::test::RecordingShell>();
