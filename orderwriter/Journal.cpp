@@ -1,6 +1,7 @@
 #include "orderwriter/Journal.h"
 
 #include <charconv>
+#include <limits>
 
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/SequenceNames.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 3";
 // Read as before: a journal an earlier build left, without fingerprints.
 constexpr std::string_view kFingerprintlessFirstLine = "CUIYU-SAVE-JOURNAL 2";
+// Present only when the ranks came from a listing that runs newest first.
+constexpr std::string_view kNewestFirstLine = "ranks listed newest-first";
 constexpr std::string_view kCheckPrefix = "check ";
 constexpr std::size_t kCheckDigits = 8;
 
@@ -128,6 +131,9 @@ std::string renderJournal(const Journal& journal) {
     out += "\ntags ";
     out += journal.clearTags ? "1" : "0";
     out += '\n';
+    if (journal.oldOrderListedNewestFirst) {
+        out += std::string(kNewestFirstLine) + '\n';
+    }
     for (const JournalTrack& track : journal.tracks) {
         out += std::to_string(track.position) + '\t' + std::to_string(track.oldRank) + '\t' +
                escape(track.oldName) + '\t' + escape(track.newName);
@@ -167,15 +173,20 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     } else if (lines[1] != "tags 0") {
         return std::nullopt;
     }
+    std::size_t firstTrack = 2;
+    if (fingerprinted && lines[2] == kNewestFirstLine) {
+        journal.oldOrderListedNewestFirst = true;
+        firstTrack = 3;
+    }
     const std::string_view last = lines.back();
-    if (!last.starts_with("end ")) {
+    if (!last.starts_with("end ") || lines.size() < firstTrack + 1) {
         return std::nullopt;
     }
     const auto count = number(last.substr(4));
-    if (!count || *count != lines.size() - 3) {
+    if (!count || *count != lines.size() - firstTrack - 1) {
         return std::nullopt;
     }
-    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = firstTrack; i + 1 < lines.size(); ++i) {
         const std::vector<std::string_view> fields = split(lines[i], '\t');
         if (fields.size() != (fingerprinted ? 7u : 4u)) {
             return std::nullopt;
@@ -199,7 +210,10 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             const auto size = number(fields[4]);
             const auto head = hexNumber(fields[5]);
             const auto tail = hexNumber(fields[6]);
-            if ((!unknown && !size) || !head || !tail) {
+            // A size no file can have would read back as another journal (or as "unknown").
+            if ((!unknown && (!size || *size > static_cast<std::size_t>(
+                                                   std::numeric_limits<std::int64_t>::max()))) ||
+                !head || !tail) {
                 return std::nullopt;
             }
             if (!unknown) {
@@ -314,10 +328,12 @@ JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder
     return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
 }
 
-// Invariant 10: the second copy, the journal, then the marker and the draft.
+// Invariant 10: the second copy, the journal, then the marker, the draft and the probes.
 JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
     for (const std::u16string_view name :
-         {kJournalCopyName, kJournalFileName, kNewNamesMarkerName, kJournalDraftName}) {
+         {std::u16string_view(kJournalCopyName), std::u16string_view(kJournalFileName),
+          std::u16string_view(kNewNamesMarkerName), std::u16string_view(kJournalDraftName),
+          std::u16string_view(kListingProbeNames[0]), std::u16string_view(kListingProbeNames[1])}) {
         if (JournalStep step = removeEntry(fs, inFolder(temporaryFolder, name)); !step) {
             return step;
         }

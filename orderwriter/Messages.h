@@ -15,6 +15,12 @@ namespace cuiyu {
 inline constexpr char16_t kListingDistrustedText[] =
     u"这台电脑读出的顺序不是卡上的顺序：请拔出内存卡再插入，重新读取核对";
 
+// An undo of a save whose listing of the root ran newest first: the order it put back is the one
+// that listing gave, not one read from the card.
+inline constexpr char16_t kOldOrderUnknownText[] =
+    u"保存前读出的顺序是系统按新建先后列出的，不一定是卡上原来的顺序：请拔出内存卡再插入，"
+    u"重新读取核对";
+
 struct SaveReport;
 struct RecoveryReport;
 struct Refusal;

@@ -7,6 +7,7 @@
 
 #include "orderwriter/CardLock.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/ListingProbe.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/PlaceInOrder.h"
 #include "orderwriter/RootRoom.h"
@@ -57,7 +58,7 @@ bool SaveJob::run(CardLock& lock) {
     }
 
     std::vector<std::size_t> planIndex;
-    const Journal journal = buildJournal(moving, planIndex);
+    Journal journal = buildJournal(moving, planIndex);
     total_ = static_cast<int>(2 * journal.tracks.size());
 
     std::vector<bool> waiting;
@@ -235,7 +236,7 @@ bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
     return true;
 }
 
-bool SaveJob::writeTheJournal(const Journal& journal) {
+bool SaveJob::writeTheJournal(Journal& journal) {
     // Under the lock the folder held no journal: whatever one is there after a failed write is
     // this job's own, and may go. So may what a finished job left beside none.
     wroteJournal_ = true;
@@ -244,6 +245,13 @@ bool SaveJob::writeTheJournal(const Journal& journal) {
             return refuseWrite(fs_.lastError());
         }
     }
+    // The ranks an undo puts back came from the root's listing: from a driver that lists its
+    // memory newest first they are not the card's order, and the journal says so.
+    const ListingProbe probe = probeListing(fs_, deviceRoot_, temporary_);
+    if (!probe.ok) {
+        return refuseWrite(probe.error);
+    }
+    journal.oldOrderListedNewestFirst = probe.newestFirst;
     if (const JournalStep written = writeJournal(fs_, temporary_, journal); !written) {
         return refuseWrite(written.error);
     }

@@ -108,7 +108,7 @@ class SaveJob {
     // The journal of the tracks that move; planIndex gives each one's index in the plan.
     Journal buildJournal(const std::vector<Moving>& moving, std::vector<std::size_t>& planIndex);
     bool makeTemporaryFolder(CardLock& lock, bool temporaryExists);
-    bool writeTheJournal(const Journal& journal);
+    bool writeTheJournal(Journal& journal);
     bool holdRoomForNewNames(const Journal& journal);
     bool parkAll(const Journal& journal, std::vector<bool>& waiting);
     bool placeAll(const Journal& journal, const std::vector<bool>& waiting,

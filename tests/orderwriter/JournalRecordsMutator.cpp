@@ -76,8 +76,18 @@ const std::vector<const char*> kPieces = {"\\\\",
                                           "check ",
                                           "end ",
                                           "tags "};
-const std::vector<const char*> kTagsLines = {"tags 0",  "tags 1",  "tags 2",  "tags", "tags ",
-                                             "tags 01", "tags 1 ", "tags\t1", ""};
+const std::vector<const char*> kTagsLines = {"tags 0",
+                                             "tags 1",
+                                             "tags 2",
+                                             "tags",
+                                             "tags ",
+                                             "tags 01",
+                                             "tags 1 ",
+                                             "tags\t1",
+                                             "",
+                                             "ranks listed newest-first",
+                                             "ranks listed newest-first ",
+                                             "ranks listed"};
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -371,6 +381,8 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
     // even from the records of another.
     Journal journal;
     journal.clearTags = records.size() > 1 && records[1] == "tags 1";
+    journal.oldOrderListedNewestFirst =
+        records.size() > 2 && records[2] == "ranks listed newest-first";
     for (const std::string& record : records) {
         if (!isTrackLine(record)) {
             continue;

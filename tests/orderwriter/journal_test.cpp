@@ -45,6 +45,65 @@ TEST(Journal, RendersAndParsesBackEveryName) {
     EXPECT_EQ(*parsed, journal);
 }
 
+// The line that says the ranks came from a listing that ran newest first stands right after
+// the tags line and only in a version that knows it; a journal without it (every one an
+// earlier build wrote) reads as one whose ranks are the card's.
+TEST(Journal, TellsRanksReadFromANewestFirstListing) {
+    Journal listedNewestFirst = sample();
+    listedNewestFirst.oldOrderListedNewestFirst = true;
+    const std::string bytes = renderJournal(listedNewestFirst);
+    EXPECT_NE(bytes.find("tags 1\nranks listed newest-first\n1\t2\t"), std::string::npos);
+    EXPECT_EQ(parseJournal(bytes), listedNewestFirst);
+    EXPECT_EQ(renderJournal(sample()).find("newest"), std::string::npos);
+    EXPECT_EQ(parseJournal(renderJournal(sample())), sample());
+
+    const std::string track = "1\t0\ta.mp3\t1a.mp3\t5\t00000001\t00000002\n";
+    const auto readOf = [](const std::string& lines) { return parseJournal(withChecksum(lines)); };
+    const auto flagged =
+        readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n" + track + "end 1\n");
+    ASSERT_TRUE(flagged.has_value());
+    EXPECT_TRUE(flagged->oldOrderListedNewestFirst);
+    ASSERT_EQ(flagged->tracks.size(), 1u);
+    const auto plain = readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\n" + track + "end 1\n");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->oldOrderListedNewestFirst);
+    // No tracks at all still reads; anywhere else, misspelt, or in version 2 it is no journal.
+    EXPECT_TRUE(
+        readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\nend 0\n").has_value());
+    for (const std::string& lines : {
+             "CUIYU-SAVE-JOURNAL 3\nranks listed newest-first\ntags 0\n" + track + "end 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\n" + track + "ranks listed newest-first\nend 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first \n" + track + "end 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n"
+             "ranks listed newest-first\n" +
+                 track + "end 1\n",
+             std::string("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n"),
+             std::string("CUIYU-SAVE-JOURNAL 2\ntags 0\nranks listed newest-first\n"
+                         "1\t0\ta.mp3\t1a.mp3\nend 1\n"),
+         }) {
+        EXPECT_FALSE(readOf(lines).has_value()) << lines;
+    }
+}
+
+// A recorded size beyond what a file can have (found by the journal fuzzer: 2^64 - 1 was taken
+// as -1 and read back as "not recorded") is no journal; the largest one is.
+TEST(Journal, RefusesASizeNoFileCanHave) {
+    const auto readOf = [](const std::string& size) {
+        return parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 3\ntags 0\n1\t0\ta.mp3\t1a.mp3\t" +
+                                         size + "\t00000000\t00000000\nend 1\n"));
+    };
+    for (const char* size : {"18446744073709551615", "9223372036854775808", "-2", "+5", " 5"}) {
+        EXPECT_FALSE(readOf(size).has_value()) << size;
+    }
+    const auto largest = readOf("9223372036854775807");
+    ASSERT_TRUE(largest.has_value());
+    ASSERT_TRUE(largest->tracks.front().fingerprint.has_value());
+    EXPECT_EQ(parseJournal(renderJournal(*largest)), largest);
+    const auto unknown = readOf("-1");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_FALSE(unknown->tracks.front().fingerprint.has_value());
+}
+
 TEST(Journal, ChecksumIsTheCommonCrc32) {
     EXPECT_EQ(journalChecksum(""), 0u);
     EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);  // the CRC-32 check value
@@ -152,11 +211,12 @@ TEST(Journal, ScratchNamesAndTheirLeftoversAreKnownByForm) {
     }
     EXPECT_EQ(scratchNameOfLeftover(u"CY000002.tmp"), u"CY000002.TRK");
     EXPECT_EQ(scratchNameOfLeftover(u"cy000120~12.TMP"), u"cy000120.TRK");
-    for (const std::u16string name :
-         {u"CYJOURNL.TXT", u"cyjourn2.txt", u"CYJOURNL.TMP", u"CYNEWNAM.TXT"}) {
+    for (const std::u16string name : {u"CYJOURNL.TXT", u"cyjourn2.txt", u"CYJOURNL.TMP",
+                                      u"CYNEWNAM.TXT", u"CYPROBE1.TMP", u"cyprobe2.tmp"}) {
         EXPECT_TRUE(isJournalFile(name)) << toUtf8(name);
     }
     EXPECT_FALSE(isJournalFile(u"CYJOURN3.TXT"));
+    EXPECT_FALSE(isJournalFile(u"CYPROBE3.TMP"));
 }
 
 TEST(Journal, IsWrittenWholeUnderBothNamesOnly) {
@@ -260,6 +320,11 @@ TEST(Journal, ClearingRemovesBothCopiesAndTheMarker) {
     fs.addFile(kJournalPath, renderJournal(sample()));
     ASSERT_TRUE(clearJournal(fs, kFolder));
     EXPECT_FALSE(journalPresent(fs, kFolder));
+    // So is what a save stopped while it probed the listing left.
+    fs.addFile(kFolder + u"/CYPROBE1.TMP");
+    fs.addFile(kFolder + u"/CYPROBE2.TMP");
+    ASSERT_TRUE(clearJournal(fs, kFolder));
+    EXPECT_TRUE(fs.order(kFolder).empty());
 }
 
 }  // namespace
