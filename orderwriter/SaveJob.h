@@ -95,6 +95,8 @@ class SaveJob {
     // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
     const SaveReport& report() const { return report_; }
+    // The plan the last start() followed (empty before the first).
+    const std::vector<PlannedTrack>& followedPlan() const { return plan_; }
 
   private:
     struct Moving;  // a track that moves, with its plan index

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "orderwriter/TrackFingerprint.h"
+#include "platform/Checksum.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -117,6 +119,31 @@ TEST(Journal, RefusesASizeNoFileCanHave) {
 TEST(Journal, ChecksumIsTheCommonCrc32) {
     EXPECT_EQ(journalChecksum(""), 0u);
     EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);  // the CRC-32 check value
+}
+
+// The head and the tail each cover the span or the whole track, whichever is shorter; a track
+// no longer than the span has both over the same bytes.
+TEST(Journal, FingerprintCoversTheHeadAndTheTail) {
+    test::MemoryFileSystem fs;
+    for (const std::int64_t size :
+         {std::int64_t{0}, std::int64_t{1}, kFingerprintSpan - 1, kFingerprintSpan,
+          kFingerprintSpan + 1, 2 * kFingerprintSpan + 3}) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 31 + i / 251);
+        }
+        const std::u16string path = u"/card/t" + toText(static_cast<long long>(size)) + u".mp3";
+        fs.addFile(path, bytes);
+        const std::size_t span =
+            static_cast<std::size_t>(std::min<std::int64_t>(size, kFingerprintSpan));
+        const auto fingerprint = fingerprintOf(fs, path);
+        ASSERT_TRUE(fingerprint.has_value()) << size;
+        EXPECT_EQ(fingerprint->size, size);
+        EXPECT_EQ(fingerprint->head, crc32(std::string_view(bytes).substr(0, span))) << size;
+        EXPECT_EQ(fingerprint->tail, crc32(std::string_view(bytes).substr(bytes.size() - span)))
+            << size;
+    }
+    EXPECT_FALSE(fingerprintOf(fs, u"/card/gone.mp3").has_value());
 }
 
 TEST(Journal, RefusesAnythingNotWhole) {
