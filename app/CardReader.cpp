@@ -239,7 +239,10 @@ std::unique_ptr<RecoveryJob> CardReader::offerRecovery(const std::u16string& dev
         }
         const bool finish = dialogs.confirm(
             window,
-            QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n") +
+            (finding.keptNames
+                 ? QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序排列，"
+                                  "文件名不变。\n")
+                 : QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n")) +
                 (finding.oldOrderUnknown
                      ? QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名，按保存前读出的"
                                       "顺序放回（那次读出的顺序是系统按新建先后列出的，不一定是"

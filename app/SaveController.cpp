@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/CardPresence.h"
 #include "app/CardReader.h"
@@ -10,11 +11,31 @@
 #include "app/QtText.h"
 #include "app/SaveRunner.h"
 #include "app/UnsavedGuard.h"
+#include "online/Site.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
 #include "orderwriter/SaveJob.h"
 
 namespace cuiyu {
+
+namespace {
+
+// In the program's settings file (online/Site.h).
+bool keptNamesSetting() {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                             QLatin1String(online::kSettingsOrganization),
+                             QLatin1String(online::kSettingsApplication));
+    return settings.value(QLatin1String(kKeepNamesKey), false).toBool();
+}
+
+void setKeptNamesSetting(bool keep) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                       QLatin1String(online::kSettingsOrganization),
+                       QLatin1String(online::kSettingsApplication));
+    settings.setValue(QLatin1String(kKeepNamesKey), keep);
+}
+
+}  // namespace
 
 SaveController::SaveController(const TrackList& list, const std::u16string& deviceRoot,
                                const Controls& controls, CardReader& reader, CommandHold& commands,
@@ -31,6 +52,9 @@ SaveController::SaveController(const TrackList& list, const std::u16string& devi
     connect(runner_, &SaveRunner::progressed, this,
             [this](int done, int total) { progress_.saveProgressed(done, total); });
     connect(runner_, &SaveRunner::finished, this, &SaveController::completed);
+    // The mode the user chose last; written only when the user changes it.
+    controls_.keepNames->setChecked(keptNamesSetting());
+    connect(controls_.keepNames, &QCheckBox::toggled, this, &setKeptNamesSetting);
 }
 
 void SaveController::save() {
@@ -52,12 +76,16 @@ void SaveController::save() {
                                  "后再保存，或者重新读取这张卡。"));
         return;
     }
-    if (!services_.dialogs.confirm(services_.window, qText(kSaveConfirmationText))) {
+    const bool keepNames = controls_.keepNames->isChecked();
+    if (!services_.dialogs.confirm(
+            services_.window,
+            qText(kSaveConfirmationText) + QLatin1Char('\n') + qText(saveModeText(keepNames)))) {
         return;
     }
     commands_.hold();
     progress_.startSave(static_cast<int>(2 * list_.size()));
-    runner_->start(deviceRoot_, list_.rows(), controls_.clearTags->isChecked());
+    keptNames_ = keepNames;
+    runner_->start(deviceRoot_, list_.rows(), controls_.clearTags->isChecked(), keepNames);
     emit activityChanged();
 }
 
@@ -84,24 +112,29 @@ void SaveController::completed() {
     Dialogs& dialogs = services_.dialogs;
     QWidget* window = services_.window;
     const SaveReport& report = runner_->report();
+    // Which save ran, under what it tells; a refusal changed nothing, so none ran.
+    const QString mode = report.outcome == SaveOutcome::Refused
+                             ? QString()
+                             : QLatin1Char('\n') + qText(saveModeText(keptNames_));
     if (report.outcome == SaveOutcome::Verified && report.unstamped.empty()) {
-        dialogs.information(window, qText(report.message));
+        dialogs.information(window, qText(report.message) + mode);
     } else if (report.outcome == SaveOutcome::Failed) {
         dialogs.error(window,
                       qText(report.message) +
-                          QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。"));
+                          QStringLiteral("请检查内存卡后重新读取，程序会帮您完成或撤销这次保存。") +
+                          mode);
     } else if (report.outcome == SaveOutcome::ListingDistrusted) {
         // Written in order, but this computer cannot read the order back: neither done nor a
         // fault of the card.
-        dialogs.warning(window, qText(report.message));
+        dialogs.warning(window, qText(report.message) + mode);
     } else if (report.outcome == SaveOutcome::OrderNotKept) {
         FileSystem& fs = services_.fileSystem;
         const OrderNotKeptNotice notice =
             orderNotKeptNotice(report, fs.volumeFormat(deviceRoot_), fs);
         if (notice.warning) {
-            dialogs.warning(window, qText(notice.message));
+            dialogs.warning(window, qText(notice.message) + mode);
         } else {
-            dialogs.error(window, qText(notice.message));
+            dialogs.error(window, qText(notice.message) + mode);
         }
     } else if (report.outcome == SaveOutcome::Refused) {
         // Nothing moved: the list keeps the arrangement, to be saved once the cause is dealt with.

@@ -1,6 +1,7 @@
 #pragma once
 // The save from the window: the confirmation, the save job on its worker thread with the
 // commands held and the bar moving, the box that tells its outcome, and the card read again.
+// The confirmation and the outcome say which of the two saves it is (names kept or numbered).
 
 #include <QObject>
 #include <string>
@@ -18,6 +19,9 @@ class CommandHold;
 class ProgressPanel;
 class SaveRunner;
 
+// The settings key of the kept names (the settings file of online/Site.h).
+inline constexpr char kKeepNamesKey[] = "Save/KeepNames";
+
 class SaveController final : public QObject {
     Q_OBJECT
 
@@ -25,6 +29,8 @@ class SaveController final : public QObject {
     struct Controls {
         // Whether the save clears the MP3 tags.
         QCheckBox* clearTags;
+        // Whether the save keeps the names (else it numbers them); kept in the settings.
+        QCheckBox* keepNames;
         // The keyword arrangement's button, enabled after every save.
         QPushButton* arrangeByKeywords;
     };
@@ -59,6 +65,7 @@ class SaveController final : public QObject {
     ProgressPanel& progress_;
     WindowServices services_;
     SaveRunner* runner_;
+    bool keptNames_ = false;  // the mode of the save that runs or ran last
     bool windowClosed_ = false;
 };
 

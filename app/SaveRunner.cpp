@@ -7,8 +7,8 @@ namespace cuiyu {
 SaveRunner::SaveRunner(FileSystem& fs, QObject* parent)
     : QObject(parent), fs_(fs), worker_(this, [this] { workerEnded(); }) {}
 
-bool SaveRunner::start(const std::u16string& deviceRoot, std::vector<TrackRow> rows,
-                       bool clearTags) {
+bool SaveRunner::start(const std::u16string& deviceRoot, std::vector<TrackRow> rows, bool clearTags,
+                       bool keepNames) {
     if (running()) {
         return false;
     }
@@ -16,6 +16,7 @@ bool SaveRunner::start(const std::u16string& deviceRoot, std::vector<TrackRow> r
     job_->setDeviceRoot(deviceRoot);
     job_->setRows(std::move(rows));
     job_->setClearTags(clearTags);
+    job_->setKeepNames(keepNames);
     QPointer<SaveRunner> self(this);
     job_->setProgressCallback([self](int done, int total) {
         // Queued: the worker never waits for the window thread.

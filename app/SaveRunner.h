@@ -23,7 +23,8 @@ class SaveRunner final : public QObject {
     explicit SaveRunner(FileSystem& fs, QObject* parent = nullptr);
 
     // Starts a job unless one runs (then false).
-    bool start(const std::u16string& deviceRoot, std::vector<TrackRow> rows, bool clearTags);
+    bool start(const std::u16string& deviceRoot, std::vector<TrackRow> rows, bool clearTags,
+               bool keepNames = false);
     bool running() const { return worker_.running(); }
     // Blocks until the running job (if any) has ended.
     void wait() { worker_.wait(); }

@@ -173,6 +173,11 @@ void TForm1::createControls() {
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(375, 546, 112, 17);
     CheckBox1->setChecked(false);
+    // The one room the bottom row has is right of the save button: two short lines.
+    CheckBox2 = new QCheckBox(QStringLiteral("保留原\n文件名"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setAccessibleName(QStringLiteral("保留原文件名"));
+    CheckBox2->setGeometry(668, 537, 57, 32);
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -201,15 +206,15 @@ void TForm1::createControllers() {
                                          },
                                          [this] { return saving() || reading(); }};
     // Everything that edits the list or writes to the card waits while a save or a read runs.
-    commandHold_ = std::make_unique<cuiyu::CommandHold>(
-        std::vector<QWidget*>{Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5,
-                              Button8, Button7, Edit1, Button6, Button9, BitBtn1, CheckBox1});
+    commandHold_ = std::make_unique<cuiyu::CommandHold>(std::vector<QWidget*>{
+        Button1, ComboBox1, Button2, ListView1, Button3, Button4, Button5, Button8, Button7, Edit1,
+        Button6, Button9, BitBtn1, CheckBox1, CheckBox2});
     progressPanel_ = std::make_unique<cuiyu::ProgressPanel>(ProgressBar1);
     presenter_ = new cuiyu::ListPresenter(list_, ListView1, this);
     cardReader_ = new cuiyu::CardReader(list_, localfilenum, *presenter_, *commandHold_,
                                         *progressPanel_, services, this);
     saveController_ =
-        new cuiyu::SaveController(list_, localpath, {CheckBox1, Button6}, *cardReader_,
+        new cuiyu::SaveController(list_, localpath, {CheckBox1, CheckBox2, Button6}, *cardReader_,
                                   *commandHold_, *progressPanel_, services, this);
     listCommands_ = new cuiyu::ListCommandController(
         list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
@@ -219,8 +224,8 @@ void TForm1::createControllers() {
 }
 
 std::vector<QWidget*> TForm1::focusOrder() const {
-    return {Button1, ComboBox1, Button2, BitBtn2, ListView1, Button3, Button4,   Button8,
-            Button5, Button7,   Edit1,   Button6, BitBtn3,   Button9, CheckBox1, BitBtn1};
+    return {Button1, ComboBox1, Button2, BitBtn2, ListView1, Button3,   Button4, Button8,  Button5,
+            Button7, Edit1,     Button6, BitBtn3, Button9,   CheckBox1, BitBtn1, CheckBox2};
 }
 
 bool TForm1::focusNextPrevChild(bool next) {

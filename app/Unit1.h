@@ -116,6 +116,8 @@ class TForm1 : public QWidget {
     QPushButton* BitBtn3;
     QCheckBox* CheckBox1;
     QPushButton* Button7;
+    // The save keeps every name and changes only the order (kept in the settings).
+    QCheckBox* CheckBox2;
 
     // The device root chosen by the last read, ending with the path separator; empty before.
     std::u16string localpath;

@@ -25,7 +25,8 @@ constexpr const char* kFooter =
     "  cuiyu-order export ROOT\n"
     "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
     "file|title|artist[:asc|:desc]\n"
-    "                        [--natural] [--pinyin]] [--clear-tags] [--dry-run] [--yes]\n"
+    "                        [--natural] [--pinyin]] [--keep-names] [--clear-tags] [--dry-run]\n"
+    "                        [--yes]\n"
     "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names]\n"
     "  cuiyu-order COMMAND --help\n"
     "\n"
@@ -70,7 +71,8 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
     CLI::App* command = addRootCommand(
         app, "save",
         "把曲目顺序写到卡上，再列出新的曲目表\nwrite an order onto the card, then list it.\n"
-        "Without an order option the current order is kept and the tracks are renumbered.",
+        "Without an order option the current order is kept and the tracks are renumbered;\n"
+        "with --keep-names every track keeps its name and only the order changes.",
         save.root);
     const char* group = "排列方式（至多一种） / Order (one at most)";
     CLI::Option* order =
@@ -121,9 +123,13 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
                    "value (so --natural adds nothing); file names without their leading number")
         ->needs(sort)
         ->group(group);
+    command->add_flag("--keep-names", save.keepNames,
+                      "保留原文件名，只改变播放顺序\nkeep every track's name and change only the "
+                      "order (no position numbers)");
     command->add_flag("--clear-tags", save.clearTags,
                       "清除MP3标签内容，写入新标题\nclear the MP3 tags and write the new titles "
-                      "(WMA: title, author, album)");
+                      "(WMA: title, author, album); with --keep-names the title is the file "
+                      "name without its extension");
     command->add_flag("--dry-run", save.dryRun,
                       "只列出计划（位置、原文件名、新文件名），不做改动\nprint the plan "
                       "(position, old name, new name) and change nothing");

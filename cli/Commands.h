@@ -26,6 +26,7 @@ struct SaveOptions {
     // Pinyin order, which reads digit runs by value: with it --natural changes nothing.
     bool pinyin = false;
     bool clearTags = false;
+    bool keepNames = false;
     bool dryRun = false;
     bool yes = false;
 };

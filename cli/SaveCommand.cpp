@@ -106,7 +106,7 @@ int arrange(const SaveOptions& options, const std::u16string& root, TrackList& l
 }
 
 // Nothing changes: one line per row, position, old name and new name (empty for a row whose
-// file an earlier row takes).
+// file an earlier row takes; the old name again when the names are kept).
 void printPlan(const SaveJob& job, std::ostream& out) {
     for (const PlannedTrack& track : job.plan()) {
         out << track.position << '\t' << tsvField(track.row.caption) << '\t'
@@ -144,7 +144,10 @@ bool confirmed(const SaveOptions& options, Console& console, int& code) {
         code = kExitUsage;
         return false;
     }
-    if (ask(console, toUtf8(kSaveConfirmationText) + " [y/N] ", "yn") != 'y') {
+    if (ask(console,
+            toUtf8(kSaveConfirmationText) + "\n" + toUtf8(saveModeText(options.keepNames)) +
+                " [y/N] ",
+            "yn") != 'y') {
         printError("save", u"已取消，内存卡上没有任何改动。", console);
         code = kExitFailure;
         return false;
@@ -198,6 +201,7 @@ int saveCommand(const SaveOptions& options, Console& console) {
     job.setDeviceRoot(*root);
     job.setRows(list.rows());
     job.setClearTags(options.clearTags);
+    job.setKeepNames(options.keepNames);
     if (options.dryRun) {
         printPlan(job, console.out);
         return kExitOk;

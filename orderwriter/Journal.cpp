@@ -12,13 +12,18 @@ namespace cuiyu {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 3";
-// Read as before: a journal an earlier build left, without fingerprints.
+constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 4";
+// Read as before: journals earlier builds left, of numbered saves; version 2 without
+// fingerprints.
+constexpr std::string_view kNumberedFirstLine = "CUIYU-SAVE-JOURNAL 3";
 constexpr std::string_view kFingerprintlessFirstLine = "CUIYU-SAVE-JOURNAL 2";
+constexpr std::string_view kNamesNumberedLine = "names numbered";
+constexpr std::string_view kNamesKeptLine = "names kept";
 // Present only when the ranks came from a listing that runs newest first.
 constexpr std::string_view kNewestFirstLine = "ranks listed newest-first";
 constexpr std::string_view kCheckPrefix = "check ";
 constexpr std::size_t kCheckDigits = 8;
+constexpr auto kLargestSize = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
 
 // Names on a card hold no control characters, but a folder elsewhere might: escaped, so that
 // a line is always one track.
@@ -131,6 +136,8 @@ std::string renderJournal(const Journal& journal) {
     out += "\ntags ";
     out += journal.clearTags ? "1" : "0";
     out += '\n';
+    out += journal.keepNames ? kNamesKeptLine : kNamesNumberedLine;
+    out += '\n';
     if (journal.oldOrderListedNewestFirst) {
         out += std::string(kNewestFirstLine) + '\n';
     }
@@ -161,22 +168,38 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     std::vector<std::string_view> lines = split(bytes.substr(0, checkStart), '\n');
     // A whole journal ends with its "end" line and a line break.
-    if (lines.size() < 4 || !lines.back().empty() ||
-        (lines[0] != kFirstLine && lines[0] != kFingerprintlessFirstLine)) {
+    if (lines.size() < 4 || !lines.back().empty()) {
         return std::nullopt;
     }
-    const bool fingerprinted = lines[0] == kFirstLine;
     lines.pop_back();
+    // Version 4 adds the names line after the tags line; earlier versions were numbered saves.
+    // Either may have the ranks line next.
+    const bool current = lines[0] == kFirstLine;
+    const bool fingerprinted = current || lines[0] == kNumberedFirstLine;
+    if (!fingerprinted && lines[0] != kFingerprintlessFirstLine) {
+        return std::nullopt;
+    }
+    std::size_t firstTrack = current ? 3 : 2;
+    if (lines.size() < firstTrack + 1) {
+        return std::nullopt;
+    }
     Journal journal;
     if (lines[1] == "tags 1") {
         journal.clearTags = true;
     } else if (lines[1] != "tags 0") {
         return std::nullopt;
     }
-    std::size_t firstTrack = 2;
-    if (fingerprinted && lines[2] == kNewestFirstLine) {
+    if (current) {
+        if (lines[2] == kNamesKeptLine) {
+            journal.keepNames = true;
+        } else if (lines[2] != kNamesNumberedLine) {
+            return std::nullopt;
+        }
+    }
+    // After the names line (version 4) or the tags line (version 3), when it is there.
+    if (fingerprinted && lines.size() > firstTrack && lines[firstTrack] == kNewestFirstLine) {
         journal.oldOrderListedNewestFirst = true;
-        firstTrack = 3;
+        ++firstTrack;
     }
     const std::string_view last = lines.back();
     if (!last.starts_with("end ") || lines.size() < firstTrack + 1) {
@@ -201,6 +224,11 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             !isSingleComponentName(*newName)) {
             return std::nullopt;
         }
+        // A save that keeps the names renames nothing: a track line that says otherwise is no
+        // line that save wrote.
+        if (journal.keepNames && *oldName != *newName) {
+            return std::nullopt;
+        }
         track.position = *position;
         track.oldRank = *oldRank;
         track.oldName = std::move(*oldName);
@@ -210,10 +238,9 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             const auto size = number(fields[4]);
             const auto head = hexNumber(fields[5]);
             const auto tail = hexNumber(fields[6]);
-            // A size no file can have would read back as another journal (or as "unknown").
-            if ((!unknown && (!size || *size > static_cast<std::size_t>(
-                                                   std::numeric_limits<std::int64_t>::max()))) ||
-                !head || !tail) {
+            // A size past the largest a file can have would come back as another (-1 wraps).
+            const bool sizeRead = unknown || (size && *size <= kLargestSize);
+            if (!sizeRead || !head || !tail) {
                 return std::nullopt;
             }
             if (!unknown) {

@@ -42,6 +42,9 @@ struct JournalTrack {
 
 struct Journal {
     bool clearTags = false;
+    // The save keeps every track's name and changes only the order: each new name is the old
+    // one. A journal of an earlier version is one of a numbered save.
+    bool keepNames = false;
     // The ranks were read from a listing that runs newest first (ListingProbe.h): the root's
     // order before the save is not known, and an undo that puts it back says so.
     bool oldOrderListedNewestFirst = false;
@@ -57,8 +60,9 @@ std::uint32_t journalChecksum(std::string_view bytes);
 bool isSingleComponentName(std::u16string_view name);
 
 std::string renderJournal(const Journal& journal);
-// nullopt for anything that is not a complete journal of this version (or of version 2, which
-// has no fingerprints) whose checksum matches and whose every name is a single component.
+// nullopt for anything that is not a complete journal of this version (or of version 3, which
+// has no names line, or 2, which has no fingerprints either) whose checksum matches and whose
+// every name is a single component; with kept names, every new name must be its old one.
 std::optional<Journal> parseJournal(std::string_view bytes);
 
 // Whether anything stands under either copy's name in the folder, a journal to trust or not (a

@@ -15,6 +15,13 @@ namespace cuiyu {
 inline constexpr char16_t kListingDistrustedText[] =
     u"这台电脑读出的顺序不是卡上的顺序：请拔出内存卡再插入，重新读取核对";
 
+// Which of the two saves runs, for its confirmation and its end: the names kept and only the
+// order changed, or every name numbered by its position.
+inline constexpr char16_t kKeepNamesModeText[] = u"保存方式：保留原文件名，只改变播放顺序。";
+inline constexpr char16_t kNumberedModeText[] = u"保存方式：按新的顺序给文件名编号。";
+inline const char16_t* saveModeText(bool keepNames) {
+    return keepNames ? kKeepNamesModeText : kNumberedModeText;
+}
 // An undo of a save whose listing of the root ran newest first: the order it put back is the one
 // that listing gave, not one read from the card.
 inline constexpr char16_t kOldOrderUnknownText[] =
@@ -36,7 +43,7 @@ std::u16string unstampedText(const std::vector<UnstampedTrack>& unstamped, const
 
 std::u16string saveMessage(const SaveReport& report, const FileSystem& fs);
 // "曲目已全部改为新文件名", or without "全部" when rows were skipped: what a save that placed
-// every track it found but kept no order did.
+// every track it found but kept no order did ("曲目都保留了原文件名" when it kept the names).
 std::u16string renamedText(const SaveReport& report);
 // The sections every save message ends with: the rows skipped, the tracks left unstamped.
 std::u16string saveNotes(const SaveReport& report, const FileSystem& fs);

@@ -52,6 +52,7 @@ RecoveryFinding RecoveryJob::look() {
     if (journal && finding.disagreeing.empty()) {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
+        finding.keptNames = journal->keepNames;
         finding.oldOrderUnknown = journal->oldOrderListedNewestFirst;
     } else {
         finding.journalDamaged = journal.has_value() || journalPresent(fs_, temporary);
@@ -188,6 +189,7 @@ bool RecoveryJob::finishUp(CardLock& lock) {
 }
 
 bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
+    report_.keptNames = journal.keepNames;
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     const bool rootHasNewNames = fs_.fileExists(inFolder(temporary, kNewNamesMarkerName));
     std::vector<bool> found;
@@ -221,7 +223,9 @@ bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
 bool RecoveryJob::gatherTracks(const Journal& journal, bool rootHasNewNames,
                                std::vector<bool>& found) {
     // Where each track is (invariants 6 and 15): waiting in the temporary folder, or in the root
-    // under the name the marker says is in use. Anything else is not the track.
+    // under the name the marker says is in use. Anything else is not the track. With kept names
+    // both names are one and the marker tells them apart no more: the waiting track is looked
+    // for first, so a file put under its name meanwhile is never taken for it.
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     found.assign(journal.tracks.size(), false);
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {

@@ -26,7 +26,8 @@ struct SaveJob::Moving {
 
 bool SaveJob::start() {
     report_ = SaveReport{};
-    plan_ = planSave(rows_);
+    report_.keptNames = keepNames_;
+    plan_ = planSave(rows_, keepNames_);
     temporary_ = temporaryFolder(deviceRoot_);
     madeFolder_ = false;
     wroteJournal_ = false;
@@ -82,6 +83,7 @@ Journal SaveJob::buildJournal(const std::vector<Moving>& moving,
     }
     Journal journal;
     journal.clearTags = clearTags_;
+    journal.keepNames = keepNames_;
     planIndex.clear();
     for (std::size_t i = 0; i < moving.size(); ++i) {
         const PlannedTrack& track = plan_[moving[i].planIndex];

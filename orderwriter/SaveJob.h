@@ -1,11 +1,13 @@
 #pragma once
 // The save: makes the card's root folder hold the listed tracks in list order, under names that
-// begin with their positions. Every track leaves the root for the temporary folder and comes back
-// in list order, since a player plays the root's directory entries in the order they stand.
-// The protocol and its rules: SaveProtocol.md.
+// begin with their positions, or under their own names when the names are kept (the plan's new
+// name is then the old one; nothing else differs). Every track leaves the root for the temporary
+// folder and comes back in list order, since a player plays the root's directory entries in the
+// order they stand. The protocol and its rules: SaveProtocol.md.
 //
 //   SaveJob job(fs);
 //   job.setDeviceRoot(root); job.setRows(list.rows()); job.setClearTags(ticked);
+//   job.setKeepNames(keep);
 //   job.setProgressCallback(...);   // called from the thread that runs start()
 //   const bool verified = job.start();
 //   show(job.report());
@@ -39,7 +41,7 @@ inline constexpr char16_t kTemporaryFolderFailedText[] = u"排序出错，请检
 inline constexpr char16_t kAnotherSaveRunningText[] = u"另一个保存正在进行";
 
 enum class SaveOutcome {
-    Verified,      // the root holds the tracks in list order under their new names
+    Verified,  // the root holds the tracks in list order under their new names (kept or numbered)
     OrderNotKept,  // every file is in the root under its new name, but the folder does not keep
                    // the list order (outOfPlace and unlisted name the tracks)
     Refused,       // nothing on the card changed; refusal says why
@@ -59,6 +61,7 @@ struct SaveReport {
     // Audio files the list does not hold that stand between the tracks (added meanwhile).
     std::vector<std::u16string> unlisted;
     std::vector<UnstampedTrack> unstamped;  // tracks whose tags were not rewritten
+    bool keptNames = false;                 // the save kept the names (else it numbered them)
     // A clean-up step after the journal was gone that failed: the order stands, and the next
     // save or recovery of the card clears what was left.
     std::optional<FailedStep> cleanupFailed;
@@ -76,6 +79,9 @@ class SaveJob {
     void setRows(std::vector<TrackRow> rows) { rows_ = std::move(rows); }
     // The clear-tags option: each MP3 and WMA track is stamped where it waits (TagStamping.h).
     void setClearTags(bool clearTags) { clearTags_ = clearTags; }
+    // Every track keeps its name; only the order changes.
+    void setKeepNames(bool keepNames) { keepNames_ = keepNames; }
+    bool keepNames() const { return keepNames_; }
     // The year written into stamped tags; the current local year unless set.
     void setYear(std::u16string year) { year_ = std::move(year); }
     // Called after each step with the steps done and the steps in all.
@@ -84,7 +90,7 @@ class SaveJob {
     }
 
     // The names the save will give (also for a dry run).
-    std::vector<PlannedTrack> plan() const { return planSave(rows_); }
+    std::vector<PlannedTrack> plan() const { return planSave(rows_, keepNames_); }
 
     // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
@@ -126,6 +132,7 @@ class SaveJob {
     std::u16string deviceRoot_;
     std::vector<TrackRow> rows_;
     bool clearTags_ = false;
+    bool keepNames_ = false;
     std::u16string year_;
     std::function<void(int, int)> progress_;
     SaveReport report_;

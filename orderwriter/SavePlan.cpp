@@ -3,10 +3,11 @@
 #include <set>
 
 #include "orderwriter/SequenceNames.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
 
-std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows) {
+std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows, bool keepNames) {
     std::vector<PlannedTrack> plan;
     plan.reserve(rows.size());
     const std::int32_t width = digitWidth(rows.size());
@@ -15,9 +16,14 @@ std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows) {
         PlannedTrack track;
         track.position = i + 1;
         track.row = rows[i];
-        SequenceName names = sequenceName(rows[i], track.position, width);
-        track.newfile = std::move(names.newfile);
-        track.newtitle = std::move(names.newtitle);
+        if (keepNames) {
+            track.newfile = rows[i].caption;
+            track.newtitle = captionStem(rows[i].caption);
+        } else {
+            SequenceName names = sequenceName(rows[i], track.position, width);
+            track.newfile = std::move(names.newfile);
+            track.newtitle = std::move(names.newtitle);
+        }
         track.repeated = !taken.insert(rows[i].caption).second;
         plan.push_back(std::move(track));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What a save will do, worked out before anything on the card changes: each row's old and new
-// name and new title, and which rows stand for a file an earlier row already takes.
+// name and new title, and which rows stand for a file an earlier row already takes. A save that
+// keeps the names plans each new name as the old one: the same job then changes only the order.
 
 #include <cstddef>
 #include <string>
@@ -20,6 +21,8 @@ struct PlannedTrack {
     bool repeated = false;
 };
 
-std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows);
+// Numbered: each name begins with its position (SequenceNames.h). Kept: each name stays, and
+// the title stamped is the name without its extension, so that the tag says what the name does.
+std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows, bool keepNames = false);
 
 }  // namespace cuiyu

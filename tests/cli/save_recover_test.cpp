@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "cli/CommandLine.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/CodePage.h"
 #include "platform/Text.h"
@@ -320,6 +322,36 @@ TEST_F(SaveRecoverTest, DryRunPrintsThePlanInTheOrderAskedForAndChangesNothing) 
               (Names{"9.wav", "10.wav", "a.wav", "b.mp3", "c.wma"}));
 }
 
+// --keep-names: the plan gives every row its own name, the save changes no name and no byte,
+// and it asks in its confirmation which of the two saves it makes.
+TEST_F(SaveRecoverTest, KeepNamesPlansAndSavesWithEveryNameAsItWas) {
+    test::writeBytes(elsewhere.file("order.txt"), "c.wma\na.wav\nb.mp3\n");
+    const std::string order = elsewhere.file("order.txt").string();
+    const auto before = snapshot(card.path());
+    const Outcome planned = runCli({"save", root, "--order", order, "--keep-names", "--dry-run"});
+    EXPECT_EQ(planned.code, kExitOk) << planned.err;
+    EXPECT_EQ(planned.out, "1\tc.wma\tc.wma\n2\ta.wav\ta.wav\n3\tb.mp3\tb.mp3\n");
+    EXPECT_EQ(snapshot(card.path()), before);
+
+    const Outcome asked = runCli({"save", root, "--order", order, "--keep-names"}, "n\n");
+    EXPECT_EQ(asked.code, kExitFailure);
+    EXPECT_NE(asked.err.find(toUtf8(kKeepNamesModeText)), std::string::npos) << asked.err;
+    EXPECT_EQ(snapshot(card.path()), before);
+    const Outcome numbered = runCli({"save", root, "--order", order}, "n\n");
+    EXPECT_NE(numbered.err.find(toUtf8(kNumberedModeText)), std::string::npos) << numbered.err;
+
+    // This folder keeps no entry order (the FAT tests read the order back): the names and the
+    // bytes are what is checked here.
+    const Outcome saved = runCli({"save", root, "--order", order, "--keep-names", "--yes"});
+    EXPECT_TRUE(saved.code == kExitOk || saved.code == kExitOrderNotKept) << saved.err;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"a.wav", "b.mp3", "c.wma"}));
+    std::vector<std::string> after = snapshot(card.path());
+    std::vector<std::string> wanted = before;
+    std::sort(after.begin(), after.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(after, wanted);
+}
+
 // An order list the export wrote (its header first, in the system code page, CR LF, names
 // numbered by an earlier save) is applied as the window applies it; a plain file of names stays
 // strict.
@@ -569,6 +601,26 @@ TEST_F(SaveRecoverTest, RecoverFinishesOrUndoesAndSaysWhenThereIsNothing) {
     EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
     EXPECT_EQ(test::readBytes(card.file("left.mp3")), "left");
     EXPECT_FALSE(fs::exists(card.file("cytempfile")));
+}
+
+// An unfinished save that keeps the names: the question says a finish renames nothing, and it
+// does not.
+TEST_F(SaveRecoverTest, RecoverTellsThatAFinishOfKeptNamesRenamesNothing) {
+    Journal journal;
+    journal.keepNames = true;
+    journal.tracks = {{1, 1, u"a.wav", u"a.wav"}, {2, 0, u"b.mp3", u"b.mp3"}};
+    const fs::path temporary = card.file(toUtf8(kTemporaryFolderName));
+    fs::create_directory(temporary);
+    ASSERT_TRUE(writeJournal(nativeFileSystem(), fromUtf8(temporary.string()), journal));
+    fs::rename(card.file("b.mp3"), temporary / toUtf8(scratchName(1)));
+
+    const Outcome outcome = runCli({"recover", root}, "f\n");
+    EXPECT_NE(outcome.err.find("完成保存：曲目按新的顺序排列，文件名不变"), std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(outcome.code == kExitOk || outcome.code == kExitOrderNotKept) << outcome.err;
+    EXPECT_NE(outcome.out.find("文件名不变"), std::string::npos) << outcome.out;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"a.wav", "b.mp3", "c.wma"}));
+    EXPECT_EQ(test::readBytes(card.file("b.mp3")), "audio of b.mp3");
 }
 
 TEST_F(SaveRecoverTest, ASaveOrRecoveryWhileAnotherRunsIsRefused) {

@@ -288,6 +288,7 @@ class MainWindowTest : public QObject {
         row("BitBtn1", "Form1", 509, 541, 155, 25, QStringLiteral("保存当前曲目列表"));
         row("BitBtn3", "Form1", 26, 543, 135, 25, QStringLiteral("软件升级"));
         row("CheckBox1", "Form1", 375, 546, 112, 17, QStringLiteral("清除MP3标签内容"));
+        row("CheckBox2", "Form1", 668, 537, 57, 32, QStringLiteral("保留原\n文件名"));
         row("StatusBar1", "Form1", 0, 569, 725, 19, {});
     }
 
@@ -362,7 +363,7 @@ class MainWindowTest : public QObject {
             QStringLiteral("Button3"),     QStringLiteral("Button4"), QStringLiteral("Button8"),
             QStringLiteral("Button5"),     QStringLiteral("Button7"), QStringLiteral("Edit1"),
             QStringLiteral("Button6"),     QStringLiteral("BitBtn3"), QStringLiteral("Button9"),
-            QStringLiteral("CheckBox1"),   QStringLiteral("BitBtn1")};
+            QStringLiteral("CheckBox1"),   QStringLiteral("BitBtn1"), QStringLiteral("CheckBox2")};
         QStringList order;
         QWidget* widget = form_->WebBrowser1;
         do {
@@ -1159,7 +1160,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Confirm);
         QCOMPARE(dialogs_->shown()[0].text,
-                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！"));
+                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！\n"
+                                "保存方式：按新的顺序给文件名编号。"));
         QVERIFY(!form_->saving());
         QCOMPARE(captions(*form_), before);
         QCOMPARE(QDir(card_->path()).entryList(QDir::Files, QDir::Unsorted), onDisk);

@@ -9,6 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -19,6 +22,7 @@
 #include "app/Dialogs.h"
 #include "app/ListView.h"
 #include "app/Shell.h"
+#include "app/StatusBar.h"
 #include "app/Unit1.h"
 #include "orderwriter/Journal.h"
 #include "orderwriter/Messages.h"
@@ -140,7 +144,8 @@ class SaveWindowTest : public QObject {
         QCOMPARE(dialogs_->shown().size(), std::size_t{2});
         QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Information);
         QCOMPARE(dialogs_->shown()[1].text,
-                 QStringLiteral("曲目排序已经完成，如果次序出现不正确情况请重新再排一次！"));
+                 QStringLiteral("曲目排序已经完成，如果次序出现不正确情况请重新再排一次！\n"
+                                "保存方式：按新的顺序给文件名编号。"));
         // Listed again: the new names in list order.
         QStringList expected;
         for (int i = 0; i < listed.size(); ++i) {
@@ -158,6 +163,74 @@ class SaveWindowTest : public QObject {
             QVERIFY2(given->isEnabled(), qPrintable(given->objectName()));
         }
         QVERIFY(!memory_->exists(u"/card/cytempfile"));
+    }
+
+    // "保留原文件名": the confirmation and the end say so, every track keeps its name in the
+    // order listed, and the choice is there again in the next window, until it is untaken.
+    void keptNamesChangeOnlyTheOrderAndAreRemembered() {
+        QVERIFY(!form_->CheckBox2->isChecked());
+        QCOMPARE(form_->CheckBox2->accessibleName(), QStringLiteral("保留原文件名"));
+        // Its two lines fit the room it has beside the save button, inside the window.
+        QStyleOptionButton option;
+        option.initFrom(form_->CheckBox2);
+        option.text = form_->CheckBox2->text();
+        const QRect label = form_->CheckBox2->style()->subElementRect(QStyle::SE_CheckBoxContents,
+                                                                      &option, form_->CheckBox2);
+        const QRect text = form_->CheckBox2->fontMetrics().boundingRect(
+            label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, option.text);
+        QVERIFY2(form_->CheckBox2->rect().contains(text), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                         .arg(text.x())
+                                                                         .arg(text.y())
+                                                                         .arg(text.width())
+                                                                         .arg(text.height())));
+        QVERIFY(form_->rect().contains(form_->CheckBox2->geometry()));
+        QVERIFY(!form_->CheckBox2->geometry().intersects(form_->BitBtn1->geometry()));
+        QVERIFY(!form_->CheckBox2->geometry().intersects(form_->StatusBar1->geometry()));
+
+        read();
+        form_->ListView1ColumnClick(0);  // descending by name: some order other than the card's
+        const QStringList listed = captions(*form_);
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QVERIFY(form_->CheckBox2->isChecked());
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QVERIFY(form_->saving());
+        QVERIFY(!form_->CheckBox2->isEnabled());  // held with the other commands
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        form_->waitForListing();
+
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[0].text,
+                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！\n"
+                                "保存方式：保留原文件名，只改变播放顺序。"));
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Information);
+        QCOMPARE(dialogs_->shown()[1].text,
+                 QStringLiteral("曲目排序已经完成，如果次序出现不正确情况请重新再排一次！\n"
+                                "保存方式：保留原文件名，只改变播放顺序。"));
+        QCOMPARE(captions(*form_), listed);  // listed again: the same names, in the list's order
+        std::vector<std::u16string> root;
+        for (const QString& name : listed) {
+            root.push_back(name.toStdU16String());
+        }
+        QCOMPARE(memory_->order(u"/card/"), root);
+        for (const auto& name : kNames) {
+            QCOMPARE(memory_->bytes(u"/card/" + name),
+                     "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        QVERIFY(form_->CheckBox2->isEnabled());
+
+        // A new window starts with the choice ticked; untaken, the next starts without.
+        form_.reset();
+        makeForm();
+        QVERIFY(form_->CheckBox2->isChecked());
+        form_->CheckBox2->setChecked(false);
+        form_.reset();
+        makeForm();
+        QVERIFY(!form_->CheckBox2->isChecked());
+        const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                                 QStringLiteral("Cuiyu"), QStringLiteral("cuiyu-sorter"));
+        QVERIFY(settings.contains(QStringLiteral("Save/KeepNames")));
+        QVERIFY(!settings.value(QStringLiteral("Save/KeepNames")).toBool());
     }
 
     void aSaveTheListingCannotShowKeepsTheOrderItWrote() {

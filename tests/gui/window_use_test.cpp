@@ -179,7 +179,7 @@ class WindowUseTest : public QObject {
             QStringLiteral("Button4"), QStringLiteral("Button8"),   QStringLiteral("Button5"),
             QStringLiteral("Button7"), QStringLiteral("Edit1"),     QStringLiteral("Button6"),
             QStringLiteral("BitBtn3"), QStringLiteral("Button9"),   QStringLiteral("CheckBox1"),
-            QStringLiteral("BitBtn1")};
+            QStringLiteral("BitBtn1"), QStringLiteral("CheckBox2")};
         form_->Button1->setFocus(Qt::TabFocusReason);
         QStringList forward{focused()};
         for (int i = 0; i < order.size(); ++i) {
@@ -216,7 +216,7 @@ class WindowUseTest : public QObject {
         form_->BitBtn1->setEnabled(false);
         form_->CheckBox1->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
-        QCOMPARE(focused(), QStringLiteral("Button1"));
+        QCOMPARE(focused(), QStringLiteral("CheckBox2"));
     }
 
     void keysRunTheCommandsAndTheTooltipsNameThem() {
@@ -257,7 +257,8 @@ class WindowUseTest : public QObject {
         dialogs_->answerConfirm(false);
         press(Qt::Key_S, Qt::ControlModifier);  // save: asks first
         QCOMPARE(dialogs_->shown().back().text,
-                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！"));
+                 QStringLiteral("是否确认保存排序结果？此过程中请勿插拔USB设备！\n"
+                                "保存方式：按新的顺序给文件名编号。"));
 
         memory_->addFile(u"/card/新.wav", "new");
         dialogs_->answerConfirm(true);  // the moved rows may go

@@ -192,9 +192,10 @@ inline std::string audioOf(std::string bytes) {
 }
 
 // The new names of the rows in list order (what the root must hold after a save).
-inline std::vector<std::u16string> newNames(const std::vector<TrackRow>& rows) {
+inline std::vector<std::u16string> newNames(const std::vector<TrackRow>& rows,
+                                            bool keepNames = false) {
     std::vector<std::u16string> names;
-    for (const auto& track : planSave(rows)) {
+    for (const auto& track : planSave(rows, keepNames)) {
         if (!track.repeated) {
             names.push_back(track.newfile);
         }

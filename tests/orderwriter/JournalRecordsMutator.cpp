@@ -85,6 +85,12 @@ const std::vector<const char*> kTagsLines = {"tags 0",
                                              "tags 1 ",
                                              "tags\t1",
                                              "",
+                                             "names kept",
+                                             "names numbered",
+                                             "names Kept",
+                                             "names kept ",
+                                             "names\tnumbered",
+                                             "names",
                                              "ranks listed newest-first",
                                              "ranks listed newest-first ",
                                              "ranks listed"};
@@ -381,8 +387,11 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
     // even from the records of another.
     Journal journal;
     journal.clearTags = records.size() > 1 && records[1] == "tags 1";
+    journal.keepNames = records.size() > 2 && records[2] == "names kept";
+    // The ranks line follows the names line where there is one.
+    const std::size_t ranksAt = records.size() > 2 && records[2].starts_with("names ") ? 3 : 2;
     journal.oldOrderListedNewestFirst =
-        records.size() > 2 && records[2] == "ranks listed newest-first";
+        records.size() > ranksAt && records[ranksAt] == "ranks listed newest-first";
     for (const std::string& record : records) {
         if (!isTrackLine(record)) {
             continue;
@@ -392,7 +401,9 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
         track.position = leadingNumber(fields[0]);
         track.oldRank = leadingNumber(fields[1]);
         track.oldName = unescapedLeniently(fields.size() > 2 ? fields[2] : "a.mp3");
-        track.newName = unescapedLeniently(fields.size() > 3 ? fields[3] : "1a.mp3");
+        track.newName = journal.keepNames
+                            ? track.oldName
+                            : unescapedLeniently(fields.size() > 3 ? fields[3] : "1a.mp3");
         journal.tracks.push_back(std::move(track));
     }
     records = journalRecords(renderJournal(journal));

@@ -214,7 +214,7 @@ BuiltCard buildCard(const CardSpec& spec, Card& card) {
         }
     }
     built.rows = card.rows(built.listed);
-    const std::vector<PlannedTrack> plan = planSave(built.rows);
+    const std::vector<PlannedTrack> plan = planSave(built.rows, spec.keepNames);
     for (const SpecEntry& entry : spec.entries) {
         if (entry.kind == SpecEntry::Kind::Twin && !plan.empty()) {
             const std::u16string& newName = plan[entry.twinOf % plan.size()].newfile;
@@ -270,7 +270,7 @@ void showValue(const CardSpec& spec, std::ostream& os) {
     for (std::size_t i = 0; i < spec.order.size(); ++i) {
         os << (i > 0 ? ", " : "") << spec.order[i];
     }
-    os << "}}";
+    os << "}, " << (spec.keepNames ? "true" : "false") << "}";
 }
 
 void showValue(const SaveStop& stop, std::ostream& os) {
@@ -350,6 +350,7 @@ rc::Gen<CardSpec> genCardSpec() {
         for (std::size_t i = spec.order.size(); i > 1; --i) {
             std::swap(spec.order[i - 1], spec.order[*rc::gen::inRange<std::size_t>(0, i)]);
         }
+        spec.keepNames = *rc::gen::arbitrary<bool>();
         return spec;
     });
 }

@@ -43,6 +43,7 @@ struct CardSpec {
     std::vector<SpecEntry> entries;
     // The listed tracks in list order, each by its rank among the Listed entries.
     std::vector<std::size_t> order;
+    bool keepNames = false;  // the save keeps every name (else it numbers them)
 };
 
 // How a save is stopped: the `at`-th card-changing call fails with `error`, or the card is

@@ -39,20 +39,22 @@ std::string withChecksum(const std::string& lines) {
 TEST(Journal, RendersAndParsesBackEveryName) {
     const Journal journal = sample();
     const std::string bytes = renderJournal(journal);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);  // names never break a line
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 8);  // names never break a line
     const auto parsed = parseJournal(bytes);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(*parsed, journal);
 }
 
 // The line that says the ranks came from a listing that ran newest first stands right after
-// the tags line and only in a version that knows it; a journal without it (every one an
-// earlier build wrote) reads as one whose ranks are the card's.
+// the names line (version 4) or the tags line (version 3) and only in a version that knows it;
+// a journal without it (every one an earlier build wrote) reads as one whose ranks are the
+// card's.
 TEST(Journal, TellsRanksReadFromANewestFirstListing) {
     Journal listedNewestFirst = sample();
     listedNewestFirst.oldOrderListedNewestFirst = true;
     const std::string bytes = renderJournal(listedNewestFirst);
-    EXPECT_NE(bytes.find("tags 1\nranks listed newest-first\n1\t2\t"), std::string::npos);
+    EXPECT_NE(bytes.find("tags 1\nnames numbered\nranks listed newest-first\n1\t2\t"),
+              std::string::npos);
     EXPECT_EQ(parseJournal(bytes), listedNewestFirst);
     EXPECT_EQ(renderJournal(sample()).find("newest"), std::string::npos);
     EXPECT_EQ(parseJournal(renderJournal(sample())), sample());
@@ -67,6 +69,16 @@ TEST(Journal, TellsRanksReadFromANewestFirstListing) {
     const auto plain = readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\n" + track + "end 1\n");
     ASSERT_TRUE(plain.has_value());
     EXPECT_FALSE(plain->oldOrderListedNewestFirst);
+    // Version 4: after the names line, with kept names too; before it, it is no journal.
+    const std::string kept = "1\t0\ta.mp3\ta.mp3\t5\t00000001\t00000002\n";
+    const auto both = readOf(
+        "CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\nranks listed newest-first\n" + kept + "end 1\n");
+    ASSERT_TRUE(both.has_value());
+    EXPECT_TRUE(both->keepNames);
+    EXPECT_TRUE(both->oldOrderListedNewestFirst);
+    EXPECT_FALSE(readOf("CUIYU-SAVE-JOURNAL 4\ntags 0\nranks listed newest-first\nnames kept\n" +
+                        kept + "end 1\n")
+                     .has_value());
     // No tracks at all still reads; anywhere else, misspelt, or in version 2 it is no journal.
     EXPECT_TRUE(
         readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\nend 0\n").has_value());
@@ -163,6 +175,66 @@ TEST(Journal, RefusesAnythingNotWhole) {
     EXPECT_TRUE(
         parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\ta.mp3\t1a.mp3\nend 1\n"))
             .has_value());
+}
+
+// A save that keeps the names says so in a line of its own; its track lines are those of a
+// numbered save whose new names are the old ones.
+TEST(Journal, RecordsWhetherTheNamesAreKept) {
+    Journal kept;
+    kept.keepNames = true;
+    kept.tracks = {{1, 1, u"07竹鸡.mp3", u"07竹鸡.mp3", TrackFingerprint{5, 0x12, 0x34}},
+                   {2, 0, u"tab\there.wav", u"tab\there.wav"}};
+    const std::string bytes = renderJournal(kept);
+    EXPECT_TRUE(bytes.starts_with("CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\n1\t1\t")) << bytes;
+    EXPECT_EQ(parseJournal(bytes), kept);
+    Journal numbered = sample();
+    EXPECT_NE(renderJournal(numbered).find("\nnames numbered\n"), std::string::npos);
+    EXPECT_EQ(parseJournal(renderJournal(numbered)), numbered);
+
+    const std::string tracks = "1\t0\ta.mp3\ta.mp3\t-1\t00000000\t00000000\nend 1\n";
+    const std::pair<std::string, bool> headers[] = {
+        {"CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\n", true},
+        {"CUIYU-SAVE-JOURNAL 4\ntags 1\nnames numbered\n", true},
+        {"CUIYU-SAVE-JOURNAL 4\ntags 0\n", false},  // no names line
+        {"CUIYU-SAVE-JOURNAL 4\ntags 0\nnames\n", false},
+        {"CUIYU-SAVE-JOURNAL 4\ntags 0\nnames Kept\n", false},
+        {"CUIYU-SAVE-JOURNAL 4\nnames kept\ntags 0\n", false},
+        {"CUIYU-SAVE-JOURNAL 3\ntags 0\nnames kept\n", false},  // not a line version 3 has
+        {"CUIYU-SAVE-JOURNAL 5\ntags 0\nnames kept\n", false},
+    };
+    for (const auto& [header, taken] : headers) {
+        EXPECT_EQ(parseJournal(withChecksum(header + tracks)).has_value(), taken) << header;
+    }
+    // A save that keeps the names renames no track: a line that does is none such a save wrote.
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\n1\t0\ta.mp3"
+                                           "\t1a.mp3\t-1\t00000000\t00000000\nend 1\n"))
+                     .has_value());
+}
+
+// Journals that earlier builds left are of numbered saves and read as before. A build that
+// reads only version 3 meets a version 4 first line it does not know and refuses the journal;
+// one that took the lines after it as version 3's would still refuse, since the names line is
+// no track line.
+TEST(Journal, EarlierVersionsReadAsNumberedSavesAndNoEarlierVersionReadsThisOne) {
+    const auto v3 = parseJournal(withChecksum(
+        "CUIYU-SAVE-JOURNAL 3\ntags 1\n1\t0\ta.mp3\t1a.mp3\t7\t0000000a\t0000000b\nend 1\n"));
+    ASSERT_TRUE(v3.has_value());
+    EXPECT_FALSE(v3->keepNames);
+    EXPECT_TRUE(v3->clearTags);
+    EXPECT_EQ(v3->tracks[0].fingerprint, (TrackFingerprint{7, 0xa, 0xb}));
+    const auto v2 =
+        parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\ta.mp3\ta.mp3\nend 1\n"));
+    ASSERT_TRUE(v2.has_value());
+    EXPECT_FALSE(v2->keepNames);
+    EXPECT_FALSE(v2->tracks[0].fingerprint.has_value());
+
+    Journal kept;
+    kept.keepNames = true;
+    kept.tracks = {{1, 0, u"a.mp3", u"a.mp3"}};
+    std::string lines = renderJournal(kept);
+    lines = lines.substr(0, lines.rfind("check "));
+    lines.replace(0, lines.find('\n'), "CUIYU-SAVE-JOURNAL 3");
+    EXPECT_FALSE(parseJournal(withChecksum(lines)).has_value());
 }
 
 // A hand-edited journal whose checksum was worked out again: every name must still be one

@@ -55,11 +55,12 @@ SaveJob saveJobOf(FileSystem& fs, const std::vector<TrackRow>& rows) {
     return job;
 }
 
-bool save(FileSystem& fs, const Card& card, bool clearTags) {
+bool save(FileSystem& fs, const Card& card, bool clearTags, bool keepNames = false) {
     SaveJob job(fs);
     job.setDeviceRoot(kRoot);
     job.setRows(card.rows(kListOrder));
     job.setClearTags(clearTags);
+    job.setKeepNames(keepNames);
     return job.start();
 }
 
@@ -72,16 +73,20 @@ RecoveryReport recover(Card& card, RecoveryMode mode) {
 }
 
 // For every point where a save can be stopped (a call that fails, or the card pulled after a
-// call), every file is still on the card, and recovery puts every track in its place.
-TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
+// call), every file is still on the card, and recovery puts every track in its place: with the
+// names numbered or kept, tags stamped or not.
+class EveryStop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EveryStop, OfASaveIsFinishedOrUndone) {
+    const bool keepNames = GetParam();
     int cases = 0;
     for (const bool clearTags : {false, true}) {
         Card probe;
         fillCard(probe);
         FaultPlanFileSystem counting(probe.fs);
-        ASSERT_TRUE(save(counting, probe, clearTags));
+        ASSERT_TRUE(save(counting, probe, clearTags, keepNames));
         const int calls = counting.changes();
-        const Names listOrder = newNames(probe.rows(kListOrder));
+        const Names listOrder = newNames(probe.rows(kListOrder), keepNames);
         for (int k = 1; k <= calls; ++k) {
             for (const bool pulled : {false, true}) {
                 for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
@@ -97,7 +102,7 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
                     faulty.afterChange = [&] {
                         expectAllowedState(card, "after call " + std::to_string(faulty.changes()));
                     };
-                    const bool verified = save(faulty, card, clearTags);
+                    const bool verified = save(faulty, card, clearTags, keepNames);
                     expectEveryTrackOnce(card, "after the stop");
 
                     const bool journaled = hasUnfinishedSave(kRoot, card.fs);
@@ -110,6 +115,11 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
                         EXPECT_FALSE(name.starts_with(u"CYPH")) << toUtf8(name);
                     }
                     const Names now = card.rootTrackOrder();
+                    if (journaled && mode == RecoveryMode::Finish && report.tracksPlaced > 0) {
+                        EXPECT_NE(report.message.find(keepNames ? u"文件名不变" : u"改为新文件名"),
+                                  std::u16string::npos)
+                            << toUtf8(report.message);
+                    }
                     if (journaled) {
                         EXPECT_EQ(now, mode == RecoveryMode::Finish ? listOrder : oldOrder(card));
                     } else if (verified) {
@@ -131,6 +141,10 @@ TEST(Recovery, EveryStopOfASaveIsFinishedOrUndone) {
     }
     EXPECT_GT(cases, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Recovery, EveryStop, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 // A card's driver that lists from its memory, newest first (exfat-fuse), over a card whose
 // gaps are all alike: wherever a save stopped, finishing or undoing it writes the tracks in
@@ -291,6 +305,57 @@ TEST(Recovery, ATrackWhoseNameWasTakenMeanwhileStaysInTheTemporaryFolder) {
     EXPECT_EQ(card.whereabouts()[1], kTemporary + u"/" + scratchName(0));
     EXPECT_EQ(card.whereabouts()[0], kRoot + u"a.wav");
     EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));  // kept for another try
+}
+
+// Kept names: the marker tells no name apart, so where a track is comes from its scratch name
+// first. A file another program put under a waiting track's name is never taken for it, before
+// pass 2 or in it, finished or undone; a track back under its name is found there either way.
+TEST(Recovery, WithKeptNamesAFileUnderAWaitingTracksNameIsNotTakenForIt) {
+    for (const bool marked : {false, true}) {
+        for (const RecoveryMode mode : {RecoveryMode::Finish, RecoveryMode::Undo}) {
+            SCOPED_TRACE(std::string(marked ? "pass 2 begun" : "in pass 1") +
+                         (mode == RecoveryMode::Finish ? ", finish" : ", undo"));
+            Card card;
+            card.addTrack(u"a.wav");
+            card.addTrack(u"b.wav");
+            card.addTrack(u"c.wav");
+            Journal journal;
+            journal.keepNames = true;  // list order c, a, b
+            journal.tracks = {
+                {1, 2, u"c.wav", u"c.wav"}, {2, 0, u"a.wav", u"a.wav"}, {3, 1, u"b.wav", u"b.wav"}};
+            card.fs.addFolder(kTemporary);
+            ASSERT_TRUE(writeJournal(card.fs, kTemporary, journal));
+            // In pass 1 c waits; in pass 2, c and a are back and b waits.
+            const std::size_t waits = marked ? 2 : 0;
+            const std::size_t parked = marked ? 3 : 1;
+            for (std::size_t i = 0; i < parked; ++i) {
+                ASSERT_TRUE(card.fs.moveFile(kRoot + journal.tracks[i].oldName,
+                                             kTemporary + u"/" + scratchName(i)));
+            }
+            if (marked) {
+                ASSERT_TRUE(markNewNames(card.fs, kTemporary));
+                for (std::size_t i = 0; i < 2; ++i) {
+                    ASSERT_TRUE(card.fs.moveFile(kTemporary + u"/" + scratchName(i),
+                                                 kRoot + journal.tracks[i].newName));
+                }
+            }
+            const std::u16string taken = journal.tracks[waits].oldName;
+            card.fs.addFile(kRoot + taken, "another program's file");
+
+            const RecoveryReport report = recover(card, mode);
+            EXPECT_FALSE(report.ok) << toUtf8(report.message);
+            EXPECT_EQ(report.notMoved, (Names{taken}));
+            EXPECT_TRUE(report.notFound.empty());
+            EXPECT_EQ(card.fs.bytes(kRoot + taken), "another program's file");
+            const auto where = card.whereabouts();
+            for (std::size_t t = 0; t < card.tracks.size(); ++t) {
+                EXPECT_EQ(where[t], card.tracks[t].name == taken
+                                        ? kTemporary + u"/" + scratchName(waits)
+                                        : kRoot + card.tracks[t].name);
+            }
+            EXPECT_TRUE(hasUnfinishedSave(kRoot, card.fs));  // kept for another try
+        }
+    }
 }
 
 // Windows tells a taken name as ERROR_ALREADY_EXISTS (183), not errno's 17 (which there means

@@ -9,6 +9,7 @@
 
 #include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
+#include "tags/id3v1/ID3v1Library.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
@@ -59,20 +60,27 @@ void fillScrambledCard(Card& card) {
     card.fs.deleteFile(kRoot + u"gap-with-a-long-name-to-free-many-slots.txt");
 }
 
-SaveJob saveJob(FileSystem& fs, const std::vector<TrackRow>& rows, bool clearTags = false) {
+SaveJob saveJob(FileSystem& fs, const std::vector<TrackRow>& rows, bool clearTags = false,
+                bool keepNames = false) {
     SaveJob job(fs);
     job.setDeviceRoot(kRoot);
     job.setRows(rows);
     job.setClearTags(clearTags);
+    job.setKeepNames(keepNames);
     job.setYear(u"2026");
     return job;
 }
 
-class SaveOnEveryRule : public ::testing::TestWithParam<Placement> {};
+// Each driver's rule, with names numbered or kept.
+class SaveOnEveryRule : public ::testing::TestWithParam<std::tuple<Placement, bool>> {
+  protected:
+    Placement rule() const { return std::get<0>(GetParam()); }
+    bool keepNames() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
-    Card card(GetParam());
-    if (GetParam() == Placement::AppendThenReuse) {
+    Card card(rule());
+    if (rule() == Placement::AppendThenReuse) {
         card.fs.setSlotsPerCluster(16);
     }
     fillScrambledCard(card);
@@ -92,20 +100,34 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
                 rows.push_back(listed[i]);
             }
         }
-        SaveJob job = saveJob(card.fs, rows);
+        SaveJob job = saveJob(card.fs, rows, false, keepNames());
         const bool verified = job.start();
         const SaveReport& report = job.report();
-        SCOPED_TRACE(describe(GetParam()) + ", save " + std::to_string(round + 1) + ": " +
-                     card.fs.slotMap(kRoot));
+        SCOPED_TRACE(describe(rule()) + (keepNames() ? ", names kept" : "") + ", save " +
+                     std::to_string(round + 1) + ": " + card.fs.slotMap(kRoot));
         expectEveryTrackOnce(card, "after the save");
         EXPECT_FALSE(card.fs.exists(kTemporary));
         for (const auto& name : card.fs.order(kRoot)) {
             EXPECT_FALSE(name.starts_with(u"CYPH")) << "placeholder left: " << toUtf8(name);
         }
-        if (GetParam() == Placement::NewestFirst ||
-            GetParam() == Placement::FirstFitListedNewestFirst) {
+        if (keepNames()) {
+            // Every track under the name it was written with, save after save.
+            Names present = card.rootTrackOrder();
+            Names written;
+            for (const CardTrack& track : card.tracks) {
+                written.push_back(track.name);
+            }
+            std::sort(present.begin(), present.end());
+            std::sort(written.begin(), written.end());
+            EXPECT_EQ(present, written);
+        }
+        if (rule() == Placement::NewestFirst || rule() == Placement::FirstFitListedNewestFirst) {
             EXPECT_FALSE(verified);
-            if (GetParam() == Placement::NewestFirst) {
+            // What became of the names comes first.
+            EXPECT_TRUE(report.message.starts_with(keepNames() ? u"曲目都保留了原文件名"
+                                                               : u"曲目已全部改为新文件名"))
+                << toUtf8(report.message);
+            if (rule() == Placement::NewestFirst) {
                 EXPECT_EQ(report.outcome, SaveOutcome::OrderNotKept);
                 EXPECT_FALSE(report.outOfPlace.empty());
             } else {
@@ -117,14 +139,14 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
                 EXPECT_NE(report.message.find(kListingDistrustedText), std::u16string::npos);
             }
             Names present = card.rootTrackOrder();
-            Names wanted = newNames(rows);
+            Names wanted = newNames(rows, keepNames());
             std::sort(present.begin(), present.end());
             std::sort(wanted.begin(), wanted.end());
             EXPECT_EQ(present, wanted);  // every file under its new name all the same
         } else {
             EXPECT_TRUE(verified) << toUtf8(report.message);
             EXPECT_EQ(report.outcome, SaveOutcome::Verified);
-            EXPECT_EQ(card.rootTrackOrder(), newNames(rows));
+            EXPECT_EQ(card.rootTrackOrder(), newNames(rows, keepNames()));
             EXPECT_EQ(report.message, kSaveDoneText);
         }
         // What stays in the root stays: the folder, the readme, the hidden file.
@@ -136,23 +158,30 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SaveOnEveryRule,
-                         ::testing::Values(Placement::FirstFit, Placement::AppendThenReuse,
-                                           Placement::NewestFirst,
-                                           Placement::FirstFitListedNewestFirst),
+                         ::testing::Combine(::testing::Values(Placement::FirstFit,
+                                                              Placement::AppendThenReuse,
+                                                              Placement::NewestFirst,
+                                                              Placement::FirstFitListedNewestFirst),
+                                            ::testing::Bool()),
                          [](const auto& info) {
-                             switch (info.param) {
+                             std::string name;
+                             switch (std::get<0>(info.param)) {
                                  case Placement::FirstFit:
-                                     return std::string("FirstFit");
+                                     name = "FirstFit";
+                                     break;
                                  case Placement::AppendThenReuse:
-                                     return std::string("AppendThenReuse");
+                                     name = "AppendThenReuse";
+                                     break;
                                  case Placement::NewestFirst:
-                                     return std::string("NewestFirst");
+                                     name = "NewestFirst";
+                                     break;
                                  case Placement::FirstFitListedNewestFirst:
-                                     return std::string("FirstFitListedNewestFirst");
+                                     name = "FirstFitListedNewestFirst";
+                                     break;
                                  default:
-                                     return std::string("Other");
+                                     name = "Other";
                              }
-                             return std::string("Unknown");
+                             return name + (std::get<1>(info.param) ? "_NamesKept" : "_Numbered");
                          });
 
 TEST(SaveJob, GapsThatFitOnlyShortNamesAreRepaired) {
@@ -576,6 +605,29 @@ TEST(SaveJob, OnlyANameEndingInMp3GetsATag) {
     EXPECT_TRUE(job.report().unstamped.empty());
 }
 
+// Kept names with the tag option: the order changes, no name does, and each MP3's fresh tag
+// carries its name without the extension as the title (its leading number too: the title says
+// what the name says).
+TEST(SaveJob, KeptNamesWithTheTagOptionStampTheNameAsTheTitle) {
+    Card card;
+    for (const char16_t* name : {u"07竹鸡.mp3", u"毛鸡.wav", u"b.mp3.mp3"}) {
+        card.addTrack(name);
+    }
+    SaveJob job = saveJob(card.fs, card.rows({2, 0, 1}), true, true);
+    ASSERT_TRUE(job.start()) << toUtf8(job.report().message);
+    EXPECT_EQ(card.rootTrackOrder(), (Names{u"b.mp3.mp3", u"07竹鸡.mp3", u"毛鸡.wav"}));
+    const std::pair<const char16_t*, const char16_t*> titles[] = {{u"07竹鸡.mp3", u"07竹鸡"},
+                                                                  {u"b.mp3.mp3", u"b.mp3"}};
+    for (const auto& [name, title] : titles) {
+        SCOPED_TRACE(toUtf8(name));
+        id3v1::TID3v1Tag tag;
+        ASSERT_EQ(tag.LoadFromFile(kRoot + name, card.fs), id3v1::ID3V1LIBRARY_SUCCESS);
+        EXPECT_EQ(tag.Title, title);
+        EXPECT_EQ(tag.Artist, kStampArtist);
+    }
+    EXPECT_TRUE(job.report().unstamped.empty());
+}
+
 // One track, placed last, is what a newest-first listing shows first: an audio file before it
 // on the card cannot be seen there. Where another audio file could stand before it, the save asks
 // how the system lists; it says "verified" only when the listing can show what a player plays.
@@ -667,7 +719,11 @@ TEST(SaveJob, AnUnlistedTrackBetweenTheTracksIsNamedAndTheOrderNotKept) {
     EXPECT_EQ(card.fs.order(kRoot), (Names{u"1a.mp3", u"x.mp3", u"2b.mp3", u"readme.txt"}));
 }
 
-TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
+// Names numbered or kept: a kept name is told once, as the name the track has.
+class AFailedMoveBack : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AFailedMoveBack, NamesTheTrackByTheNameItStillHas) {
+    const bool keepNames = GetParam();
     Card card;
     card.addTrack(u"a.mp3");
     card.addTrack(u"b.mp3");
@@ -680,7 +736,7 @@ TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
         FaultPlanFileSystem faulty(trial.fs);
         faulty.plan.failAt = attempt;
         faulty.plan.failError = EXDEV;
-        SaveJob job = saveJob(faulty, trial.rows({1, 0}));
+        SaveJob job = saveJob(faulty, trial.rows({1, 0}), false, keepNames);
         (void)job.start();
         if (job.report().failure && job.report().failure->step == JobStep::PlaceTrack) {
             k = attempt;
@@ -690,15 +746,21 @@ TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
     FaultPlanFileSystem probe(card.fs);
     probe.plan.failAt = k;
     probe.plan.failError = EXDEV;
-    SaveJob job = saveJob(probe, card.rows({1, 0}));
+    SaveJob job = saveJob(probe, card.rows({1, 0}), false, keepNames);
     EXPECT_FALSE(job.start());
     const std::u16string& message = job.report().message;
     // b.mp3 is listed first: it waits as the first scratch name, under no name of the root.
     EXPECT_NE(message.find(u"b.mp3"), std::u16string::npos) << toUtf8(message);
     EXPECT_NE(message.find(scratchName(0)), std::u16string::npos) << toUtf8(message);
-    EXPECT_NE(message.find(u"新文件名 1b.mp3"), std::u16string::npos) << toUtf8(message);
+    EXPECT_EQ(message.find(u"新文件名 1b.mp3") != std::u16string::npos, !keepNames)
+        << toUtf8(message);
+    EXPECT_EQ(message.find(u"新文件名") == std::u16string::npos, keepNames) << toUtf8(message);
     EXPECT_EQ(message.find(u"错误 0"), std::u16string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveJob, AFailedMoveBack, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 TEST(SaveJob, ATemporaryFolderThatIsALinkIsRefusedLikeAFile) {
     TempDir card;

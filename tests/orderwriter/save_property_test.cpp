@@ -1,7 +1,8 @@
 // The save on random cards: names of 1 to 20 long-name slots, letters that differ only in case
 // beyond ASCII, gaps, files and folders that are no tracks, a nearly full fixed root; every
-// driver's placement rule; a random list order; one stop (a call that fails, or the card
-// pulled after a call), then a recovery that finishes or undoes. Whatever the card:
+// driver's placement rule; a random list order; names numbered or kept; one stop (a call that
+// fails, or the card pulled after a call), then a recovery that finishes or undoes. Whatever the
+// card:
 // - every track's bytes are on it exactly once (root or temporary folder);
 // - nothing outside the root's tracks and the temporary folder changes;
 // - "verified" exactly when the card's directory order plays the list's order;
@@ -245,7 +246,7 @@ class WatchedFaults final : public FaultPlanFileSystem {
 
 // One card of the description, built, with its tracks' bytes and what stays on it.
 struct CardUnderTest {
-    explicit CardUnderTest(const CardSpec& spec) : card(spec.rule) {
+    explicit CardUnderTest(const CardSpec& spec) : card(spec.rule), keepNames(spec.keepNames) {
         built = buildCard(spec, card);
         for (const auto& track : card.tracks) {
             tracks.bytes.push_back(card.fs.bytes(kRoot + track.name));
@@ -255,6 +256,7 @@ struct CardUnderTest {
     }
 
     Card card;
+    bool keepNames;
     BuiltCard built;
     Tracks tracks;
     Snapshot before;
@@ -301,6 +303,7 @@ SaveRun runSave(CardUnderTest& under, const SaveStop& stop) {
     job.setDeviceRoot(kRoot);
     job.setRows(under.built.rows);
     job.setClearTags(false);
+    job.setKeepNames(under.keepNames);
     (void)job.start();
     SaveRun run{job.report(), faults.changes(), faults.failedFlushWhileJournaled, {}};
     std::copy_if(faults.log().begin(), faults.log().end(), std::back_inserter(run.changes),
@@ -320,7 +323,7 @@ void checkSave(CardUnderTest& under, const CardSpec& spec, const SaveStop& stop,
         return;  // the program is gone: its report is never seen
     }
     const SaveReport& report = run.report;
-    const Names wanted = newNames(under.built.rows);
+    const Names wanted = newNames(under.built.rows, under.keepNames);
     switch (report.outcome) {
         case SaveOutcome::Refused:
             findings.expect(
@@ -400,7 +403,7 @@ void checkRecovery(CardUnderTest& under, const CardSpec& spec, bool finish, Find
     }
     findings.expect(!fs.exists(kTemporary), when + ": done, but the temporary folder is left");
     findings.expect(!anyPlaceholder(fs), when + ": done, but a placeholder is left");
-    const Names newOnes = newNames(under.built.rows);
+    const Names newOnes = newNames(under.built.rows, under.keepNames);
     Names oldOnes;
     for (const std::size_t index : under.built.listed) {
         oldOnes.push_back(under.card.tracks[index].name);
@@ -478,7 +481,7 @@ RC_GTEST_PROP(SaveProperty, AnyCardAnyOrderAnyStopKeepsEveryTrackAndTellsTheTrut
     const SaveStop stop = *genSaveStop(callsToStopAmong(spec));
     std::string outcome;
     const Findings findings = runCase(spec, stop, &outcome);
-    RC_TAG(outcome);
+    RC_TAG(outcome, spec.keepNames ? "names kept" : "numbered");
     if (!findings.empty()) {
         RC_FAIL(findings.text());
     }

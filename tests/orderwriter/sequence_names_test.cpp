@@ -114,5 +114,24 @@ TEST(PlanSave, ARowListedTwiceKeepsItsNumberButTakesNoFile) {
     EXPECT_EQ(plan[2].newfile, u"3a.mp3.wma");
 }
 
+// Kept names: every name stays as it is (leading digits too), and the title stamped is the
+// name without its extension, whatever the tags said.
+TEST(PlanSave, KeptNamesAreTheOldNamesAndTheTitleIsTheNameWithoutItsExtension) {
+    const std::vector<TrackRow> rows = {{u"07竹鸡.mp3", u"旧标题", u"x"},
+                                        {u"a.mp3.wma", u"", u""},
+                                        {u"画眉.WAV", u"", u""},
+                                        {u"07竹鸡.mp3", u"", u""}};
+    const std::vector<PlannedTrack> plan = planSave(rows, true);
+    ASSERT_EQ(plan.size(), rows.size());
+    const std::u16string titles[] = {u"07竹鸡", u"a.mp3", u"画眉", u"07竹鸡"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(toUtf8(rows[i].caption));
+        EXPECT_EQ(plan[i].position, i + 1);
+        EXPECT_EQ(plan[i].newfile, rows[i].caption);
+        EXPECT_EQ(plan[i].newtitle, titles[i]);
+        EXPECT_EQ(plan[i].repeated, i == 3);  // the earlier row takes the file, as numbered
+    }
+}
+
 }  // namespace
 }  // namespace cuiyu

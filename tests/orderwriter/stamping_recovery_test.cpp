@@ -189,11 +189,12 @@ void fill(MemoryFileSystem& fs) {
     }
 }
 
-bool save(FileSystem& fs) {
+bool save(FileSystem& fs, bool keepNames = false) {
     SaveJob job(fs);
     job.setDeviceRoot(kRoot);
     job.setRows(rows());
     job.setClearTags(true);
+    job.setKeepNames(keepNames);
     return job.start();
 }
 
@@ -214,12 +215,15 @@ TEST(StampingRecovery, TheFixturesShowWhatTheyShould) {
 
 // For every point where a stamping save can be stopped (a call that fails, or the program
 // killed after a call), recovery in either direction leaves every track's audio whole, once,
-// and nothing behind in the temporary folder.
-TEST(StampingRecovery, EveryStopLeavesEveryTracksAudioWhole) {
+// and nothing behind in the temporary folder: names numbered or kept.
+class EveryStampingStop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EveryStampingStop, LeavesEveryTracksAudioWhole) {
+    const bool keepNames = GetParam();
     MemoryFileSystem probe;
     fill(probe);
     FaultPlanFileSystem counting(probe);
-    save(counting);
+    save(counting, keepNames);
     const int calls = counting.changes();
     int cases = 0;
     for (int k = 1; k <= calls; ++k) {
@@ -232,7 +236,7 @@ TEST(StampingRecovery, EveryStopLeavesEveryTracksAudioWhole) {
                 fill(card);
                 FaultPlanFileSystem faulty(card);
                 (killed ? faulty.plan.crashAfter : faulty.plan.failAt) = k;
-                save(faulty);
+                save(faulty, keepNames);
 
                 RecoveryJob recovery(card);
                 recovery.setDeviceRoot(kRoot);
@@ -265,6 +269,11 @@ TEST(StampingRecovery, EveryStopLeavesEveryTracksAudioWhole) {
     }
     EXPECT_GT(cases, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(StampingRecovery, EveryStampingStop, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "NamesKept" : "Numbered");
+                         });
 
 // A rescue copy that was damaged after it was written cannot put its track back: recovery keeps
 // it, names it, and leaves the temporary folder (and the journal) in place.
