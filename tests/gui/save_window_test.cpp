@@ -35,6 +35,7 @@
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
+#include "tests/support/qt/WindowDriver.h"
 
 using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
@@ -76,6 +77,26 @@ class SaveWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
 
+    // The card's tracks last to first: an order a save has to move tracks for.
+    static std::vector<cuiyu::TrackRow> reversedRows() {
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        return rows;
+    }
+
+    // A save of `rows` the card is pulled from after the third track left the root; false when
+    // that save did not stop.
+    bool pullCardMidSave(const std::vector<cuiyu::TrackRow>& rows) {
+        cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+        pulled.plan.crashAfter = 18;
+        cuiyu::SaveJob job(pulled);
+        job.setDeviceRoot(u"/card/");
+        job.setRows(rows);
+        return !job.start();
+    }
+
     void read() {
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QCOMPARE(form_->ComboBox1->currentText(), QStringLiteral("/card/"));
@@ -94,11 +115,7 @@ class SaveWindowTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            form_->waitForSave();
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         card_.reset();
         memory_.reset();
@@ -285,18 +302,8 @@ class SaveWindowTest : public QObject {
                              "audio of " + QString::fromStdU16String(name).toStdString());
         }
         memory_->remount();
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        const std::vector<cuiyu::TrackRow> rows = reversedRows();
+        QVERIFY(pullCardMidSave(rows));
         card_ = std::make_unique<SlowCard>(*memory_);
         makeForm();
         dialogs_->answerConfirm(true);  // recover now
@@ -326,18 +333,8 @@ class SaveWindowTest : public QObject {
 
     void anInterruptedSaveIsOfferedOnTheNextRead() {
         // A save the card was pulled from half-way.
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        const std::vector<cuiyu::TrackRow> rows = reversedRows();
+        QVERIFY(pullCardMidSave(rows));
         QVERIFY(cuiyu::hasUnfinishedSave(u"/card/", *memory_));
 
         dialogs_->answerConfirm(true);  // recover now
@@ -358,18 +355,7 @@ class SaveWindowTest : public QObject {
     void anUndoOfAnOldOrderReadNewestFirstSaysSoBeforeAndAfter() {
         // A save stopped half-way whose journal says its old order came from a listing that ran
         // newest first (a driver that lists from memory).
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        QVERIFY(pullCardMidSave(reversedRows()));
         const std::u16string temporary = u"/card/cytempfile";
         auto journal = cuiyu::readJournal(*memory_, temporary);
         QVERIFY(journal.has_value());
@@ -394,18 +380,7 @@ class SaveWindowTest : public QObject {
     }
 
     void aDamagedSaveLogMovesNothingWithoutASecondYes() {
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        QVERIFY(pullCardMidSave(reversedRows()));
         const std::u16string temporary = u"/card/cytempfile/";
         // The log cut short (a second copy, where there is one, as well).
         for (const auto& name : memory_->order(temporary)) {
