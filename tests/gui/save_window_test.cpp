@@ -60,15 +60,30 @@ class SaveWindowTest : public QObject {
     // The drive box remembers the folders read: in settings of each test's own.
     std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
-    void makeCard() {
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
+    // The tracks in the card's root, in their list order.
+    void addTracks() {
         memory_->addFolder(u"/card/");
         for (const auto& name : kNames) {
             memory_->addFile(u"/card/" + name,
                              "audio of " + QString::fromStdU16String(name).toStdString());
         }
+    }
+
+    void makeCard() {
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
+        addTracks();
         card_ = std::make_unique<SlowCard>(*memory_);
         card_->moveDelay = std::chrono::milliseconds(25);  // slow enough for a window to notice
+    }
+
+    // In place of the window and its card: a card whose driver lists from its memory, newest first.
+    void makeNewestFirstCard() {
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        addTracks();
+        memory_->remount();
     }
 
     void makeForm() {
@@ -253,16 +268,7 @@ class SaveWindowTest : public QObject {
     void aSaveTheListingCannotShowKeepsTheOrderItWrote() {
         // A card whose driver lists from its memory, newest first: the listing after the save
         // runs backwards, and the list must not take that for the card's order.
-        form_.reset();
-        card_.reset();
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
-            cuiyu::test::Placement::FirstFitListedNewestFirst);
-        memory_->addFolder(u"/card/");
-        for (const auto& name : kNames) {
-            memory_->addFile(u"/card/" + name,
-                             "audio of " + QString::fromStdU16String(name).toStdString());
-        }
-        memory_->remount();
+        makeNewestFirstCard();
         card_ = std::make_unique<SlowCard>(*memory_);
         makeForm();
         read();
@@ -292,16 +298,7 @@ class SaveWindowTest : public QObject {
     }
 
     void aRecoveryTheListingCannotShowKeepsTheOrderItPlaced() {
-        form_.reset();
-        card_.reset();
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
-            cuiyu::test::Placement::FirstFitListedNewestFirst);
-        memory_->addFolder(u"/card/");
-        for (const auto& name : kNames) {
-            memory_->addFile(u"/card/" + name,
-                             "audio of " + QString::fromStdU16String(name).toStdString());
-        }
-        memory_->remount();
+        makeNewestFirstCard();
         const std::vector<cuiyu::TrackRow> rows = reversedRows();
         QVERIFY(pullCardMidSave(rows));
         card_ = std::make_unique<SlowCard>(*memory_);
