@@ -1,11 +1,13 @@
 // save: the list in the order asked for, written onto the card by the save job.
 
+#include <algorithm>
 #include <ostream>
 
 #include "cli/Card.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "orderwriter/CardLock.h"
+#include "orderwriter/CardSave.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/Text.h"
@@ -31,8 +33,8 @@ std::optional<std::string> readOrderFile(const std::string& path, Console& conso
     return bytes;
 }
 
-// Puts the listed rows in the order the options ask for. Returns an exit code other than
-// kExitOk when it cannot, having told why; the card is untouched either way.
+}  // namespace
+
 int arrange(const SaveOptions& options, const std::u16string& root, TrackList& list,
             Console& console) {
     if (options.orderFile) {
@@ -69,10 +71,26 @@ int arrange(const SaveOptions& options, const std::u16string& root, TrackList& l
     return kExitOk;
 }
 
-// Nothing changes: one line per row, position, old name and new name (empty for a row whose
-// file an earlier row takes; the old name again when the names are kept).
-void printPlan(const SaveJob& job, std::ostream& out) {
-    for (const PlannedTrack& track : job.plan()) {
+void arrangeFolders(const SaveOptions& options, std::vector<std::u16string>& names) {
+    if (!options.sort) {
+        return;
+    }
+    const bool ascending = parseSortKey(*options.sort).value_or(SortKey{}).ascending;
+    std::stable_sort(names.begin(), names.end(),
+                     [ascending](const std::u16string& a, const std::u16string& b) {
+                         const int compared = compareNatural(a, b);
+                         return ascending ? compared < 0 : compared > 0;
+                     });
+}
+
+void printPlan(const std::vector<PlannedTrack>& plan, std::ostream& out) {
+    for (const PlannedTrack& track : plan) {
+        if (track.folder) {
+            // A folder has no sequence number and keeps its name.
+            out << "-\t" << tsvField(track.row.caption) << "/\t" << tsvField(track.newfile)
+                << "/\n";
+            continue;
+        }
         out << track.position << '\t' << tsvField(track.row.caption) << '\t'
             << (track.repeated ? std::string() : tsvField(track.newfile)) << '\n';
     }
@@ -97,8 +115,6 @@ bool confirmed(const SaveOptions& options, Console& console, int& code) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<SortKey> parseSortKey(std::string_view text) {
     const std::size_t colon = text.find(':');
@@ -125,6 +141,9 @@ std::optional<SortKey> parseSortKey(std::string_view text) {
 }
 
 int saveCommand(const SaveOptions& options, Console& console) {
+    if (options.recursive) {
+        return saveCardCommand(options, console);
+    }
     const auto root = deviceRoot("save", options.root, console);
     if (!root) {
         return kExitFailure;
@@ -145,8 +164,22 @@ int saveCommand(const SaveOptions& options, Console& console) {
     job.setRows(list.rows());
     job.setClearTags(options.clearTags);
     job.setKeepNames(options.keepNames);
+    if (options.folders) {
+        auto folders = subFoldersOf(nativeFileSystem(), *root);
+        if (!folders) {
+            printError(
+                "save",
+                refusalText({RefusalKind::CardUnreadable, {}, nativeFileSystem().lastError()},
+                            nativeFileSystem()),
+                console);
+            return kExitFailure;
+        }
+        arrangeFolders(options, *folders);
+        job.setFolders(std::move(*folders),
+                       *options.folders == "last" ? FolderPlacement::Last : FolderPlacement::First);
+    }
     if (options.dryRun) {
-        printPlan(job, console.out);
+        printPlan(job.plan(), console.out);
         return kExitOk;
     }
     if (int code = kExitOk; !confirmed(options, console, code)) {
