@@ -164,39 +164,50 @@ TEST(CardSave, OrdersEveryFolderWithItsSubFoldersAsEntries) {
          {u"c.wav", u"d.wav"},
          {u"e.wav", u"f.wav", u"深"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keepNames ? "names kept, folders last" : "numbered, folders first");
-        MemoryFileSystem fs;
-        fillCard(fs);
-        CardSave save = cardSave(fs, c.keepNames, c.placement);
-        ASSERT_TRUE(save.start());
-        const CardSaveReport& report = save.report();
-        ASSERT_EQ(report.folders.size(), 4u);
-        for (const auto& folder : report.folders) {
-            EXPECT_EQ(folder.report.outcome, SaveOutcome::Verified) << toUtf8(folder.path);
-            EXPECT_FALSE(folder.skipped);
-        }
-        Names root;
-        for (const auto& name : fs.order(kCard)) {
-            if (name != u"notes.txt" && name != u".hidden") {
-                root.push_back(name);
+    // Every driver's placement: where one puts an entry too early, the repair moves folder
+    // entries as it moves tracks.
+    int repairs = 0;
+    for (const Placement placement :
+         {Placement::FirstFit, Placement::AppendThenReuse, Placement::RenameInPlace}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.keepNames ? "names kept, folders last" : "numbered, folders first");
+            SCOPED_TRACE("placement " + std::to_string(static_cast<int>(placement)));
+            MemoryFileSystem fs(placement);
+            fs.setSlotsPerCluster(4);
+            fillCard(fs);
+            CardSave save = cardSave(fs, c.keepNames, c.placement);
+            ASSERT_TRUE(save.start());
+            const CardSaveReport& report = save.report();
+            ASSERT_EQ(report.folders.size(), 4u);
+            for (const auto& folder : report.folders) {
+                EXPECT_EQ(folder.report.outcome, SaveOutcome::Verified) << toUtf8(folder.path);
+                EXPECT_FALSE(folder.skipped);
+                repairs += folder.report.repairMoves;
+            }
+            Names root;
+            for (const auto& name : fs.order(kCard)) {
+                if (name != u"notes.txt" && name != u".hidden") {
+                    root.push_back(name);
+                }
+            }
+            EXPECT_EQ(root, c.root);
+            EXPECT_EQ(fs.order(kCard + u"10鸟/"), c.birds10);
+            EXPECT_EQ(fs.order(kCard + u"2鸟/"), c.birds2);
+            EXPECT_EQ(fs.order(kCard + u"2鸟/深/"), Names{c.keepNames ? u"g.wav" : u"1g.wav"});
+            // Each track's bytes once, in its own folder.
+            for (const auto& [bytes, paths] : whereabouts(fs, kCard)) {
+                ASSERT_EQ(paths.size(), 1u) << bytes;
+                const std::u16string made = fromUtf8(bytes.substr(11, bytes.size() - 12));
+                EXPECT_EQ(paths[0].substr(0, paths[0].rfind(u'/')),
+                          made.substr(0, made.rfind(u'/')));
+            }
+            EXPECT_EQ(fs.bytes(kCard + u"notes.txt"), "notes");
+            for (const auto& folder : cardFolders(fs, kCard).folders) {
+                EXPECT_FALSE(fs.exists(folder.path + kTemporaryFolderName)) << toUtf8(folder.path);
             }
         }
-        EXPECT_EQ(root, c.root);
-        EXPECT_EQ(fs.order(kCard + u"10鸟/"), c.birds10);
-        EXPECT_EQ(fs.order(kCard + u"2鸟/"), c.birds2);
-        EXPECT_EQ(fs.order(kCard + u"2鸟/深/"), Names{c.keepNames ? u"g.wav" : u"1g.wav"});
-        // Each track's bytes once, in its own folder.
-        for (const auto& [bytes, paths] : whereabouts(fs, kCard)) {
-            ASSERT_EQ(paths.size(), 1u) << bytes;
-            const std::u16string made = fromUtf8(bytes.substr(11, bytes.size() - 12));
-            EXPECT_EQ(paths[0].substr(0, paths[0].rfind(u'/')), made.substr(0, made.rfind(u'/')));
-        }
-        EXPECT_EQ(fs.bytes(kCard + u"notes.txt"), "notes");
-        for (const auto& folder : cardFolders(fs, kCard).folders) {
-            EXPECT_FALSE(fs.exists(folder.path + kTemporaryFolderName)) << toUtf8(folder.path);
-        }
     }
+    EXPECT_GT(repairs, 0);  // some driver put an entry too early, and it was mended
 }
 
 // A folder's sub-folder moves as one entry: a rename out and back, nothing inside it copied.
