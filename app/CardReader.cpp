@@ -127,8 +127,12 @@ std::unique_ptr<RecoveryJob> CardReader::offerRecovery(const std::u16string& dev
             return nullptr;
         }
         const bool finish = dialogs.confirm(
-            window, QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n"
-                                   "选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
+            window,
+            (finding.keptNames
+                 ? QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序排列，"
+                                  "文件名不变。\n")
+                 : QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n")) +
+                QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
         job.setMode(finish ? RecoveryMode::Finish : RecoveryMode::Undo);
     } else if (!finding.strayFiles.empty()) {
         if (!dialogs.confirm(window, QStringLiteral("临时文件夹%1中还有%2个文件，"

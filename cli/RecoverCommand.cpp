@@ -22,12 +22,12 @@ std::optional<RecoveryMode> askMode(const RecoveryFinding& found, Console& conso
         code = kExitUsage;
         return std::nullopt;
     }
-    const std::string question = "这张卡上有一次没有完成的保存（" +
-                                 std::to_string(found.journaledTracks) +
-                                 "首曲目）。\n"
-                                 "  f  完成保存：曲目按新的顺序改为新文件名\n"
-                                 "  u  撤销保存：曲目恢复原来的文件名和顺序\n"
-                                 "请选择 [f/u] ";
+    const std::string question =
+        "这张卡上有一次没有完成的保存（" + std::to_string(found.journaledTracks) + "首曲目）。\n" +
+        (found.keptNames ? "  f  完成保存：曲目按新的顺序排列，文件名不变\n"
+                         : "  f  完成保存：曲目按新的顺序改为新文件名\n") +
+        "  u  撤销保存：曲目恢复原来的文件名和顺序\n"
+        "请选择 [f/u] ";
     switch (ask(console, question, "fu").value_or(' ')) {
         case 'f':
             return RecoveryMode::Finish;

@@ -26,8 +26,10 @@ std::u16string stepText(const FailedStep& failure) {
         case JobStep::ParkTrack:
             return u"把曲目 " + oldName + u" 移入临时文件夹" + kTemporary + u"时出错";
         case JobStep::PlaceTrack: {
-            std::u16string text =
-                u"把曲目 " + oldName + u" 以新文件名 " + newName + u" 移回根目录时出错";
+            // A kept name is the one the track had: no new name to tell.
+            std::u16string text = oldName == newName ? u"把曲目 " + oldName + u" 移回根目录时出错"
+                                                     : u"把曲目 " + oldName + u" 以新文件名 " +
+                                                           newName + u" 移回根目录时出错";
             if (failure.track && !failure.track->waitingAs.empty()) {
                 text += u"（它仍在临时文件夹" + kTemporary + u"中，名为" +
                         failure.track->waitingAs + u"）";
@@ -203,6 +205,9 @@ std::u16string saveMessage(const SaveReport& report, const FileSystem& fs) {
 }
 
 std::u16string renamedText(const SaveReport& report) {
+    if (report.keptNames) {
+        return report.missing.empty() ? u"曲目都保留了原文件名" : u"找到的曲目都保留了原文件名";
+    }
     return report.missing.empty() ? u"曲目已全部改为新文件名" : u"找到的曲目已改为新文件名";
 }
 
@@ -234,9 +239,11 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
         text =
             u"恢复没有完成：" + failedStepText(*report.failure, fs) + u"\n所有曲目都还在内存卡上。";
     } else if (report.tracksPlaced > 0 && report.ok) {
-        text = report.mode == RecoveryMode::Finish
-                   ? u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。"
-                   : u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。";
+        text = report.mode == RecoveryMode::Undo
+                   ? u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。"
+               : report.keptNames
+                   ? u"上次没有完成的保存已经完成，曲目已按列表顺序排好，文件名不变。"
+                   : u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。";
     } else if (report.tracksPlaced > 0) {
         text = (report.mode == RecoveryMode::Finish ? u"上次没有完成的保存还没有全部完成"
                                                     : u"上次没有完成的保存还没有全部撤销") +

@@ -38,7 +38,7 @@ std::u16string unstampedText(const std::vector<UnstampedTrack>& unstamped, const
 
 std::u16string saveMessage(const SaveReport& report, const FileSystem& fs);
 // "曲目已全部改为新文件名", or without "全部" when rows were skipped: what a save that placed
-// every track it found but kept no order did.
+// every track it found but kept no order did ("曲目都保留了原文件名" when it kept the names).
 std::u16string renamedText(const SaveReport& report);
 // The sections every save message ends with: the rows skipped, the tracks left unstamped.
 std::u16string saveNotes(const SaveReport& report, const FileSystem& fs);

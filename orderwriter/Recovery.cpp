@@ -58,6 +58,7 @@ RecoveryFinding RecoveryJob::look() {
     if (journal && finding.disagreeing.empty()) {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
+        finding.keptNames = journal->keepNames;
     } else {
         finding.journalDamaged = journal.has_value() || journalPresent(fs_, temporary);
     }
@@ -198,6 +199,7 @@ bool RecoveryJob::finishUp(CardLock& lock) {
 }
 
 bool RecoveryJob::placeJournaledTracks(const Journal& journal) {
+    report_.keptNames = journal.keepNames;
     const std::u16string temporary = temporaryFolder(deviceRoot_);
     const bool rootHasNewNames = fs_.fileExists(inFolder(temporary, kNewNamesMarkerName));
     std::vector<bool> found;

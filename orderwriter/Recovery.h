@@ -42,6 +42,7 @@ struct RecoveryFinding {
     std::vector<std::u16string> disagreeing;
     // With a damaged journal: every file that waits in the temporary folder (scratch names).
     std::vector<std::u16string> waitingFiles;
+    bool keptNames = false;  // the unfinished save keeps the names (a finish renames nothing)
     bool anotherJobRunning = false;  // a save or recovery of this card is at work right now
     bool nothingToDo() const {
         return !unfinishedSave && strayFiles.empty() && !temporaryFolderUnreadable &&
@@ -57,7 +58,8 @@ enum class RecoveryMode {
 struct RecoveryReport {
     bool ok = false;  // every file placed and the temporary folder removed
     RecoveryMode mode = RecoveryMode::Finish;
-    std::optional<Refusal> refusal;        // nothing changed (another job, a damaged journal, ...)
+    bool keptNames = false;          // the journal played back was of a save that keeps the names
+    std::optional<Refusal> refusal;  // nothing changed (another job, a damaged journal, ...)
     std::optional<FailedStep> failure;     // stopped part-way; the journal stays
     std::vector<std::u16string> notMoved;  // files that could not be put back (they stay put)
     std::vector<std::u16string> notFound;  // journaled tracks found nowhere on the card

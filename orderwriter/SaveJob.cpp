@@ -40,6 +40,7 @@ bool SaveJob::start() {
 
 bool SaveJob::prepare(CardLock& lock) {
     report_ = SaveReport{};
+    report_.keptNames = keepNames_;
     plan_ = plan();
     temporary_ = temporaryFolder(deviceRoot_);
     madeFolder_ = false;

@@ -65,6 +65,7 @@ struct SaveReport {
     // Audio files the list does not hold that stand between the tracks (added meanwhile).
     std::vector<std::u16string> unlisted;
     std::vector<UnstampedTrack> unstamped;  // tracks whose tags were not rewritten
+    bool keptNames = false;                 // the save kept the names (else it numbered them)
     // A clean-up step after the journal was gone that failed: the order stands, and the next
     // save or recovery of the card clears what was left.
     std::optional<FailedStep> cleanupFailed;

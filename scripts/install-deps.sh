@@ -18,7 +18,7 @@ packages=(
   nsis
   # tests: a display, a real FAT volume, real audio tools and tag readers
   xvfb xauth xdotool
-  dosfstools mtools libguestfs-tools linux-image-amd64
+  dosfstools mtools fatsort libguestfs-tools linux-image-amd64
   ffmpeg libimage-exiftool-perl python3-mutagen python3
   # a real exFAT volume through the FUSE driver on a loop device
   exfat-fuse exfatprogs

@@ -1,4 +1,5 @@
-// The real cuiyu-order program on a real exFAT volume mounted through exfat-fuse on a loop device.
+// The real cuiyu-order program on a real exFAT volume mounted through exfat-fuse on a loop device,
+// names numbered or kept.
 // That driver lists a folder from its own memory, the newest entry first, while it writes new
 // entries first fit on the disk: a save can write the order but not read it back. It says so
 // (exit 5) and moves nothing for that listing; the disk, read after unmounting by a reader of
@@ -78,7 +79,11 @@ class CliExFatTest : public ::testing::Test {
     std::string root;
 };
 
-TEST_F(CliExFatTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt) {
+// Names numbered, or kept (--keep-names).
+class CliExFatSaveTest : public CliExFatTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliExFatSaveTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt) {
+    const bool keepNames = GetParam();
     // Written in this order, a file that is no track among them; then the card is put in
     // afresh, as a user brings it.
     const Names written = {"鸟07.mp3", "鸟02.mp3", "鸟10.mp3", "鸟04.mp3", "鸟01.mp3",
@@ -97,15 +102,22 @@ TEST_F(CliExFatTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt) {
     test::TempDir elsewhere;
     std::string orderText;
     Names wanted;
+    std::map<std::string, std::string> wrote;  // each wanted name: the name it was written as
     for (const char* name : {"鸟01.mp3", "鸟02.mp3", "鸟03.mp3", "鸟04.mp3", "鸟05.mp3", "鸟06.mp3",
                              "鸟07.mp3", "鸟08.mp3", "鸟09.mp3", "鸟10.mp3"}) {
         orderText += std::string(name) + "\n";
         const std::size_t position = wanted.size() + 1;
-        wanted.push_back((position < 10 ? "0" : "") + std::to_string(position) + name);
+        wanted.push_back(keepNames ? std::string(name)
+                                   : (position < 10 ? "0" : "") + std::to_string(position) + name);
+        wrote[wanted.back()] = name;
     }
     test::writeBytes(elsewhere.file("order.txt"), orderText);
-    const auto saved =
-        runOrder({"save", root, "--order", elsewhere.file("order.txt").string(), "--yes"});
+    std::vector<std::string> arguments = {"save", root, "--order",
+                                          elsewhere.file("order.txt").string(), "--yes"};
+    if (keepNames) {
+        arguments.push_back("--keep-names");
+    }
+    const auto saved = runOrder(arguments);
     EXPECT_EQ(saved.code, kExitListingDistrusted) << saved.err;
     EXPECT_NE(saved.err.find(kDistrustedText), std::string::npos) << saved.err;
     EXPECT_EQ(saved.out, "");  // the listing here is not the card's order: none is printed
@@ -125,12 +137,16 @@ TEST_F(CliExFatTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt) {
     EXPECT_EQ(listed.code, 0) << listed.err;
     EXPECT_EQ(listedNames(listed.out), wanted);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        EXPECT_EQ(test::readBytes(volume->hostPath(wanted[i])), bytes.at(wanted[i].substr(2)))
+        EXPECT_EQ(test::readBytes(volume->hostPath(wanted[i])), bytes.at(wrote.at(wanted[i])))
             << wanted[i];
     }
     EXPECT_EQ(test::readBytes(volume->hostPath("notes.txt")), "not a track");
     EXPECT_FALSE(fs::exists(volume->hostPath("cytempfile")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliExFatSaveTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 }  // namespace
 }  // namespace cuiyu

@@ -191,18 +191,34 @@ struct KillPoint {
     bool finish;          // recover --finish, else --undo
 };
 
-std::size_t entriesIn(const fs::path& folder, bool newNamesOnly) {
+std::size_t entriesIn(const fs::path& folder) {
     std::error_code ec;
     std::size_t count = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        count +=
-            !newNamesOnly || (name.size() > 3 && std::isdigit(static_cast<unsigned char>(name[0])));
+        ++count;
     }
     return count;
 }
 
-TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
+// The tracks back in the root: none before the marker says pass 2 has begun, then every file
+// of the root (the card holds nothing else).
+std::size_t tracksPlaced(const fs::path& root) {
+    std::error_code ec;
+    if (!fs::exists(root / "cytempfile" / "CYNEWNAM.TXT", ec)) {
+        return 0;
+    }
+    std::size_t count = 0;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        count += it->is_regular_file(ec);
+    }
+    return count;
+}
+
+// Names numbered, or kept (--keep-names); either way in the reverse of the order written.
+class CliFatKillTest : public CliFatTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliFatKillTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
+    const bool keepNames = GetParam();
     constexpr int kTracks = 120;
     const KillPoint points[] = {
         {"early in pass 1, undone", 4, 0, false},
@@ -226,10 +242,26 @@ TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
         const Names oldOrder = volume->directoryOrder(folder);
         ASSERT_EQ(oldOrder.size(), static_cast<std::size_t>(kTracks));
 
+        test::TempDir elsewhere;
+        std::string orderText;
+        for (auto name = oldOrder.rbegin(); name != oldOrder.rend(); ++name) {
+            orderText += *name + "\n";
+        }
+        test::writeBytes(elsewhere.file("order.txt"), orderText);
         std::string program = CUIYU_ORDER_PROGRAM;
         std::string save = "save";
+        std::string orderOption = "--order";
+        std::string orderFile = elsewhere.file("order.txt").string();
         std::string yes = "--yes";
-        char* argv[] = {program.data(), save.data(), root.data(), yes.data(), nullptr};
+        std::string keep = "--keep-names";
+        char* argv[] = {program.data(),
+                        save.data(),
+                        root.data(),
+                        orderOption.data(),
+                        orderFile.data(),
+                        yes.data(),
+                        keepNames ? keep.data() : nullptr,
+                        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -243,8 +275,7 @@ TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
         bool reached = false;
         int status = 0;
         for (int tries = 0; tries < 200000 && !reached; ++tries) {
-            reached = entriesIn(temporary, false) >= point.waiting &&
-                      entriesIn(root, true) >= point.placed;
+            reached = entriesIn(temporary) >= point.waiting && tracksPlaced(root) >= point.placed;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 FAIL() << "the save ended before it could be killed";
             }
@@ -264,13 +295,15 @@ TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
         Names expected;
         std::map<std::string, std::string> expectedBytes;
         for (std::size_t i = 0; i < oldOrder.size(); ++i) {
-            const std::string name = point.finish ? (i < 9    ? "00"
-                                                     : i < 99 ? "0"
-                                                              : "") +
-                                                        std::to_string(i + 1) + oldOrder[i]
-                                                  : oldOrder[i];
+            // Finished: the list's order, the reverse of the old one.
+            const std::string& old = point.finish ? oldOrder[oldOrder.size() - 1 - i] : oldOrder[i];
+            const std::string name = point.finish && !keepNames ? (i < 9    ? "00"
+                                                                   : i < 99 ? "0"
+                                                                            : "") +
+                                                                      std::to_string(i + 1) + old
+                                                                : old;
             expected.push_back(name);
-            expectedBytes[name] = before.at(oldOrder[i]);
+            expectedBytes[name] = before.at(old);
         }
         expectOrderAndCleanVolume(expected);
         EXPECT_EQ(contents(), expectedBytes);
@@ -278,6 +311,10 @@ TEST_F(CliFatTest, ASaveKilledPartWayIsFinishedOrUndoneByRecover) {
         EXPECT_EQ(runOrder({"recover", root}).out, "没有需要恢复的内容\n");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliFatKillTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 }  // namespace
 }  // namespace cuiyu

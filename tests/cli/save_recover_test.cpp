@@ -543,6 +543,26 @@ TEST_F(SaveRecoverTest, RecoverFinishesOrUndoesAndSaysWhenThereIsNothing) {
     EXPECT_FALSE(fs::exists(card.file("cytempfile")));
 }
 
+// An unfinished save that keeps the names: the question says a finish renames nothing, and it
+// does not.
+TEST_F(SaveRecoverTest, RecoverTellsThatAFinishOfKeptNamesRenamesNothing) {
+    Journal journal;
+    journal.keepNames = true;
+    journal.tracks = {{1, 1, u"a.wav", u"a.wav"}, {2, 0, u"b.mp3", u"b.mp3"}};
+    const fs::path temporary = card.file(toUtf8(kTemporaryFolderName));
+    fs::create_directory(temporary);
+    ASSERT_TRUE(writeJournal(nativeFileSystem(), fromUtf8(temporary.string()), journal));
+    fs::rename(card.file("b.mp3"), temporary / toUtf8(scratchName(1)));
+
+    const Outcome outcome = runCli({"recover", root}, "f\n");
+    EXPECT_NE(outcome.err.find("完成保存：曲目按新的顺序排列，文件名不变"), std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(outcome.code == kExitOk || outcome.code == kExitOrderNotKept) << outcome.err;
+    EXPECT_NE(outcome.out.find("文件名不变"), std::string::npos) << outcome.out;
+    EXPECT_EQ(namesIn(card.path()), (std::set<std::string>{"a.wav", "b.mp3", "c.wma"}));
+    EXPECT_EQ(test::readBytes(card.file("b.mp3")), "audio of b.mp3");
+}
+
 TEST_F(SaveRecoverTest, ASaveOrRecoveryWhileAnotherRunsIsRefused) {
     // What a running save holds: the card's lock (held by any process, this one included).
     leaveUnfinishedSave(card.path());

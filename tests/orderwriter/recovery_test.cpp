@@ -115,6 +115,11 @@ TEST_P(EveryStop, OfASaveIsFinishedOrUndone) {
                         EXPECT_FALSE(name.starts_with(u"CYPH")) << toUtf8(name);
                     }
                     const Names now = card.rootTrackOrder();
+                    if (journaled && mode == RecoveryMode::Finish && report.tracksPlaced > 0) {
+                        EXPECT_NE(report.message.find(keepNames ? u"文件名不变" : u"改为新文件名"),
+                                  std::u16string::npos)
+                            << toUtf8(report.message);
+                    }
                     if (journaled) {
                         EXPECT_EQ(now, mode == RecoveryMode::Finish ? listOrder : oldOrder(card));
                     } else if (verified) {

@@ -39,31 +39,36 @@ void prefill(test::FatVolume& volume) {
         volume.copyIn(test::fixturePath(fixture), as);
     };
     // A scrambled card: other entries between the tracks, Chinese long names whose slot count
-    // grows with the number put in front, a name holding both ".mp3" and ".wma", gaps.
-    volume.makeFolder("card");
-    copy("demo/画眉.wav", "card/gap-one.txt");
-    copy("tracklist/order-list-three-rows-gbk.txt", "card/readme.txt");
-    copy("demo/野鸡-清晨.mp3", "card/野鸡清晨第一段录音.mp3");
-    volume.makeFolder("card/备份");
-    copy("demo/02毛鸡.mp3", "card/02毛鸡.mp3");
-    copy("demo/画眉.wav", "card/.settings");
-    copy("demo/画眉.wav", "card/画眉十二三四五六七八九十一二三.wav");
-    copy("demo/画眉.wav", "card/gap-two-with-a-longer-name.txt");
-    copy("demo/02毛鸡.mp3", "card/b.mp3.wma");
-    copy("demo/鹧鸪.wma", "card/鹧鸪.wma");
-    copy("demo/竹鸡叫声.mp3", "card/SONG.MP3");
+    // grows with the number put in front, a name holding both ".mp3" and ".wma", gaps. Once for
+    // each save: names numbered ("card") and kept ("card-kept").
+    for (const std::string card : {"card", "card-kept"}) {
+        volume.makeFolder(card);
+        copy("demo/画眉.wav", card + "/gap-one.txt");
+        copy("tracklist/order-list-three-rows-gbk.txt", card + "/readme.txt");
+        copy("demo/野鸡-清晨.mp3", card + "/野鸡清晨第一段录音.mp3");
+        volume.makeFolder(card + "/备份");
+        copy("demo/02毛鸡.mp3", card + "/02毛鸡.mp3");
+        copy("demo/画眉.wav", card + "/.settings");
+        copy("demo/画眉.wav", card + "/画眉十二三四五六七八九十一二三.wav");
+        copy("demo/画眉.wav", card + "/gap-two-with-a-longer-name.txt");
+        copy("demo/02毛鸡.mp3", card + "/b.mp3.wma");
+        copy("demo/鹧鸪.wma", card + "/鹧鸪.wma");
+        copy("demo/竹鸡叫声.mp3", card + "/SONG.MP3");
+    }
     // Width 3: 120 tracks.
     volume.makeFolder("big");
     for (int i = 0; i < 120; ++i) {
         copy("demo/画眉.wav", "big/鸟" + std::to_string(i) + ".wav");
     }
-    // The tag rewrite.
-    volume.makeFolder("tags");
-    copy("demo/野鸡-清晨.mp3", "tags/野鸡-清晨.mp3");
-    copy("id3v2/ffmpeg-id3v23.mp3", "tags/id3v2.mp3");
-    copy("apev2/mutagen-apev2-id3v1.mp3", "tags/apev2.mp3");
-    copy("wma/ffmpeg-chinese.wma", "tags/画眉.wma");
-    copy("demo/画眉.wav", "tags/画眉.wav");
+    // The tag rewrite, names numbered ("tags") and kept ("tags-kept").
+    for (const std::string tags : {"tags", "tags-kept"}) {
+        volume.makeFolder(tags);
+        copy("demo/野鸡-清晨.mp3", tags + "/野鸡-清晨.mp3");
+        copy("id3v2/ffmpeg-id3v23.mp3", tags + "/id3v2.mp3");
+        copy("apev2/mutagen-apev2-id3v1.mp3", tags + "/apev2.mp3");
+        copy("wma/ffmpeg-chinese.wma", tags + "/画眉.wma");
+        copy("demo/画眉.wav", tags + "/画眉.wav");
+    }
 }
 
 class SaveJobFatTest : public ::testing::Test {
@@ -90,7 +95,7 @@ class SaveJobFatTest : public ::testing::Test {
     // Saves `rows`, then checks the image: the tracks in list order, fsck clean, and every
     // file's bytes (by content) under its new name unless `stamped`.
     void saveAndCheck(const std::string& folder, const std::vector<TrackRow>& rows,
-                      bool clearTags = false) {
+                      bool clearTags = false, bool keepNames = false) {
         std::map<std::string, std::string> contentBefore;  // name -> bytes
         for (const auto& row : rows) {
             contentBefore[toUtf8(row.caption)] =
@@ -100,6 +105,7 @@ class SaveJobFatTest : public ::testing::Test {
         job.setDeviceRoot(rootOf(folder));
         job.setRows(rows);
         job.setClearTags(clearTags);
+        job.setKeepNames(keepNames);
         const bool verified = job.start();
         ASSERT_TRUE(verified) << toUtf8(job.report().message);
         volume->flush();
@@ -132,26 +138,45 @@ class SaveJobFatTest : public ::testing::Test {
     test::FatVolume* volume = nullptr;
 };
 
-TEST_F(SaveJobFatTest, AScrambledCardPlaysInListOrderSaveAfterSave) {
-    std::vector<TrackRow> rows = list("card");
+// Names numbered, or kept: each on a card of its own.
+class SaveJobFatModeTest : public SaveJobFatTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool keepNames() const { return GetParam(); }
+    std::string card(const std::string& name) const { return keepNames() ? name + "-kept" : name; }
+};
+
+TEST_P(SaveJobFatModeTest, AScrambledCardPlaysInListOrderSaveAfterSave) {
+    const std::string folder = card("card");
+    std::vector<TrackRow> rows = list(folder);
     ASSERT_EQ(rows.size(), 7u);  // b.mp3.wma is listed twice
+    std::set<std::u16string> names;
+    for (const auto& row : rows) {
+        names.insert(row.caption);
+    }
     std::reverse(rows.begin(), rows.end());
-    saveAndCheck("card", rows);
-    EXPECT_TRUE(fs::exists(volume->hostPath("card/readme.txt")));
-    EXPECT_TRUE(fs::exists(volume->hostPath("card/.settings")));
-    EXPECT_TRUE(fs::is_directory(volume->hostPath("card/备份")));
+    saveAndCheck(folder, rows, false, keepNames());
+    EXPECT_TRUE(fs::exists(volume->hostPath(folder + "/readme.txt")));
+    EXPECT_TRUE(fs::exists(volume->hostPath(folder + "/.settings")));
+    EXPECT_TRUE(fs::is_directory(volume->hostPath(folder + "/备份")));
 
     // Gaps between the entries now: a second and a third save in other orders.
-    fs::remove(volume->hostPath("card/gap-one.txt"));
-    fs::remove(volume->hostPath("card/gap-two-with-a-longer-name.txt"));
-    rows = list("card");
+    fs::remove(volume->hostPath(folder + "/gap-one.txt"));
+    fs::remove(volume->hostPath(folder + "/gap-two-with-a-longer-name.txt"));
+    rows = list(folder);
     std::rotate(rows.begin(), rows.begin() + 3, rows.end());
-    saveAndCheck("card", rows);
-    rows = list("card");
+    saveAndCheck(folder, rows, false, keepNames());
+    rows = list(folder);
     std::sort(rows.begin(), rows.end(), [](const TrackRow& a, const TrackRow& b) {
         return a.caption.size() > b.caption.size();
     });
-    saveAndCheck("card", rows);
+    saveAndCheck(folder, rows, false, keepNames());
+    if (keepNames()) {
+        std::set<std::u16string> now;
+        for (const auto& row : list(folder)) {
+            now.insert(row.caption);
+        }
+        EXPECT_EQ(now, names);  // save after save, every name as the card first had it
+    }
 }
 
 TEST_F(SaveJobFatTest, A120TrackCardGetsThreeDigits) {
@@ -195,29 +220,31 @@ std::string ffprobeTag(const fs::path& file, const std::string& key) {
     return value;
 }
 
-TEST_F(SaveJobFatTest, StampedTracksCarryOneFreshTagAndTheSameAudio) {
+// With kept names the title is the name without its extension (SavePlan.h).
+TEST_P(SaveJobFatModeTest, StampedTracksCarryOneFreshTagAndTheSameAudio) {
+    const std::string folder = card("tags");
     if (!test::haveProgram("ffmpeg") || !test::haveProgram("exiftool")) {
         GTEST_SKIP() << "ffmpeg or exiftool is missing";
     }
     static const GbkStringHandler handler;
     TagLib::ID3v1::Tag::setStringHandler(&handler);
-    const std::vector<TrackRow> rows = list("tags");
+    const std::vector<TrackRow> rows = list(folder);
     ASSERT_EQ(rows.size(), 5u);
     std::map<std::string, std::string> audioBefore;
     for (const auto& row : rows) {
-        const fs::path file = volume->hostPath("tags/" + toUtf8(row.caption));
+        const fs::path file = volume->hostPath(folder + "/" + toUtf8(row.caption));
         audioBefore[toUtf8(row.caption)] = asciiLower(row.caption).ends_with(u".mp3")
                                                ? test::audioOf(readBytes(file))
                                                : audioHash(file);
     }
-    const std::string wmaGenre = ffprobeTag(volume->hostPath("tags/画眉.wma"), "genre");
+    const std::string wmaGenre = ffprobeTag(volume->hostPath(folder + "/画眉.wma"), "genre");
     ASSERT_EQ(wmaGenre, "自然音");
-    const std::string wavBytes = readBytes(volume->hostPath("tags/画眉.wav"));
+    const std::string wavBytes = readBytes(volume->hostPath(folder + "/画眉.wav"));
 
-    saveAndCheck("tags", rows, true);
+    saveAndCheck(folder, rows, true, keepNames());
     const std::string year = std::to_string(currentLocalYear());
-    for (const auto& track : planSave(rows)) {
-        const fs::path file = volume->hostPath("tags/" + toUtf8(track.newfile));
+    for (const auto& track : planSave(rows, keepNames())) {
+        const fs::path file = volume->hostPath(folder + "/" + toUtf8(track.newfile));
         SCOPED_TRACE(toUtf8(track.newfile));
         const std::string bytes = readBytes(file);
         if (track.newfile.ends_with(u".mp3")) {
@@ -256,23 +283,27 @@ TEST_F(SaveJobFatTest, StampedTracksCarryOneFreshTagAndTheSameAudio) {
     }
 
     // A second stamped save passes over the stamped tracks: their bytes stay as they are.
-    std::vector<TrackRow> again = list("tags");
+    std::vector<TrackRow> again = list(folder);
     std::map<std::string, std::string> bytesBefore;
     for (const auto& row : again) {
         bytesBefore[toUtf8(row.caption)] =
-            readBytes(volume->hostPath("tags/" + toUtf8(row.caption)));
+            readBytes(volume->hostPath(folder + "/" + toUtf8(row.caption)));
         if (!row.caption.ends_with(u".wav")) {
             EXPECT_EQ(row.artist, u"翠羽电媒") << toUtf8(row.caption);
         }
     }
     std::reverse(again.begin(), again.end());
-    saveAndCheck("tags", again, true);
-    for (const auto& track : planSave(again)) {
-        EXPECT_EQ(readBytes(volume->hostPath("tags/" + toUtf8(track.newfile))),
+    saveAndCheck(folder, again, true, keepNames());
+    for (const auto& track : planSave(again, keepNames())) {
+        EXPECT_EQ(readBytes(volume->hostPath(folder + "/" + toUtf8(track.newfile))),
                   bytesBefore[toUtf8(track.row.caption)])
             << toUtf8(track.newfile);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveJobFatModeTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 }  // namespace
 }  // namespace cuiyu

@@ -123,6 +123,10 @@ TEST_P(SaveOnEveryRule, EndsInListOrderAgainAndAgain) {
         }
         if (rule() == Placement::NewestFirst || rule() == Placement::FirstFitListedNewestFirst) {
             EXPECT_FALSE(verified);
+            // What became of the names comes first.
+            EXPECT_TRUE(report.message.starts_with(keepNames() ? u"曲目都保留了原文件名"
+                                                               : u"曲目已全部改为新文件名"))
+                << toUtf8(report.message);
             if (rule() == Placement::NewestFirst) {
                 EXPECT_EQ(report.outcome, SaveOutcome::OrderNotKept);
                 EXPECT_FALSE(report.outOfPlace.empty());
@@ -638,7 +642,11 @@ TEST(SaveJob, AnUnlistedTrackBetweenTheTracksIsNamedAndTheOrderNotKept) {
     EXPECT_EQ(card.fs.order(kRoot), (Names{u"1a.mp3", u"x.mp3", u"2b.mp3", u"readme.txt"}));
 }
 
-TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
+// Names numbered or kept: a kept name is told once, as the name the track has.
+class AFailedMoveBack : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AFailedMoveBack, NamesTheTrackByTheNameItStillHas) {
+    const bool keepNames = GetParam();
     Card card;
     card.addTrack(u"a.mp3");
     card.addTrack(u"b.mp3");
@@ -651,7 +659,7 @@ TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
         FaultPlanFileSystem faulty(trial.fs);
         faulty.plan.failAt = attempt;
         faulty.plan.failError = EXDEV;
-        SaveJob job = saveJob(faulty, trial.rows({1, 0}));
+        SaveJob job = saveJob(faulty, trial.rows({1, 0}), false, keepNames);
         (void)job.start();
         if (job.report().failure && job.report().failure->step == JobStep::PlaceTrack) {
             k = attempt;
@@ -661,15 +669,21 @@ TEST(SaveJob, AFailedMoveBackNamesTheTrackByTheNameItStillHas) {
     FaultPlanFileSystem probe(card.fs);
     probe.plan.failAt = k;
     probe.plan.failError = EXDEV;
-    SaveJob job = saveJob(probe, card.rows({1, 0}));
+    SaveJob job = saveJob(probe, card.rows({1, 0}), false, keepNames);
     EXPECT_FALSE(job.start());
     const std::u16string& message = job.report().message;
     // b.mp3 is listed first: it waits as the first scratch name, under no name of the root.
     EXPECT_NE(message.find(u"b.mp3"), std::u16string::npos) << toUtf8(message);
     EXPECT_NE(message.find(scratchName(0)), std::u16string::npos) << toUtf8(message);
-    EXPECT_NE(message.find(u"新文件名 1b.mp3"), std::u16string::npos) << toUtf8(message);
+    EXPECT_EQ(message.find(u"新文件名 1b.mp3") != std::u16string::npos, !keepNames)
+        << toUtf8(message);
+    EXPECT_EQ(message.find(u"新文件名") == std::u16string::npos, keepNames) << toUtf8(message);
     EXPECT_EQ(message.find(u"错误 0"), std::u16string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveJob, AFailedMoveBack, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NamesKept" : "Numbered");
+});
 
 TEST(SaveJob, ATemporaryFolderThatIsALinkIsRefusedLikeAFile) {
     TempDir card;

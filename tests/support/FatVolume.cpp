@@ -51,7 +51,7 @@ bool runQuiet(const std::string& commandLine, std::string* output = nullptr) {
 
 }  // namespace
 
-FatVolume::FatVolume(int sizeMiB) {
+FatVolume::FatVolume(int sizeMiB, int fatBits) : fatBits_(fatBits) {
     std::string pattern = (fs::temp_directory_path() / "cuiyu-fat-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
@@ -63,7 +63,8 @@ FatVolume::FatVolume(int sizeMiB) {
     fs::create_directory(mountPoint_);
     std::string output;
     if (!runQuiet("truncate -s " + std::to_string(sizeMiB) + "M " + quote(image_.string()) +
-                      " && mkfs.vfat -F 32 -n CUIYUCARD " + quote(image_.string()),
+                      " && mkfs.vfat -F " + std::to_string(fatBits) + " -n CUIYUCARD " +
+                      quote(image_.string()),
                   &output)) {
         throw std::runtime_error("mkfs.vfat failed: " + output);
     }
@@ -205,12 +206,14 @@ bool FatVolume::check(std::string* report) {
         flush();
         target = dir_ / "snapshot.img";
         fs::copy_file(image_, target, fs::copy_options::overwrite_existing);
-        // A mounted volume carries the dirty bit (FAT32: bit 0 of boot sector byte 0x41).
+        // A mounted volume carries the dirty bit: bit 0 of boot sector byte 0x41 (FAT32) or
+        // 0x25 (FAT12, FAT16).
+        const std::streamoff at = fatBits_ == 32 ? 0x41 : 0x25;
         std::fstream image(target, std::ios::in | std::ios::out | std::ios::binary);
-        image.seekg(0x41);
+        image.seekg(at);
         char flags = 0;
         image.get(flags);
-        image.seekp(0x41);
+        image.seekp(at);
         image.put(static_cast<char>(flags & ~1));
     }
     std::string output;
@@ -223,6 +226,50 @@ bool FatVolume::check(std::string* report) {
         fs::remove(target, ec);
     }
     return clean;
+}
+
+std::vector<std::string> FatVolume::fatsortOrder(const std::string& volumeFolder,
+                                                 std::string* why) const {
+    if (mounted_) {
+        if (why != nullptr) {
+            *why = "the volume is mounted";
+        }
+        return {};
+    }
+    std::string output;
+    if (!runQuiet("fatsort -l " + quote(image_.string()), &output)) {
+        if (why != nullptr) {
+            *why = "fatsort -l failed: " + output;
+        }
+        return {};
+    }
+    // Blocks of "/FOLDER/" followed by one entry a line, an empty line after each.
+    std::string wanted = "/" + volumeFolder;
+    if (wanted.back() != '/') {
+        wanted += '/';
+    }
+    std::vector<std::string> names;
+    bool inside = false;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            inside = false;
+        } else if (line.front() == '/' && line.back() == '/') {
+            inside = line == wanted;
+        } else if (inside) {
+            names.push_back(line);
+        }
+    }
+    if (names.empty() && why != nullptr) {
+        *why = "fatsort -l lists nothing in " + wanted + ":\n" + output;
+    }
+    return names;
+}
+
+std::string FatVolume::fileBytes(const std::string& volumePath) {
+    flush();
+    return runCommand("mcopy -n -i " + quote(image_.string()) + " " +
+                      quote(volumeSpec(volumePath)) + " -");
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
-// A real FAT32 volume for tests: an image made with mkfs.vfat, filled with mtools in a chosen
-// directory order, mounted read-write through guestmount (a small VM with the Linux vfat
-// driver, since the host kernel has none), and read back from the image with mdir and
-// checked with fsck.fat. Booting the VM takes tens of seconds, so a test executable shares one
-// mounted volume (sharedFatVolume()) and each test works in a folder of its own on it.
+// A real FAT volume for tests (FAT32 unless asked for FAT12 or FAT16): an image made with
+// mkfs.vfat, filled with mtools in a chosen directory order, mounted read-write through guestmount
+// (a small VM with the Linux vfat driver, since the host kernel has none), and read back from the
+// image with mdir and checked with fsck.fat. Booting the VM takes tens of seconds, so a test
+// executable shares one mounted volume (sharedFatVolume()) and each test works in a folder of its
+// own on it.
 
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,8 @@ namespace cuiyu::test {
 
 class FatVolume {
   public:
-    // Makes an empty FAT32 image of the given size in a temporary folder.
-    explicit FatVolume(int sizeMiB = 64);
+    // Makes an empty FAT image (fatBits 12, 16 or 32) of the given size in a temporary folder.
+    explicit FatVolume(int sizeMiB = 64, int fatBits = 32);
     ~FatVolume();
     FatVolume(const FatVolume&) = delete;
     FatVolume& operator=(const FatVolume&) = delete;
@@ -46,6 +47,13 @@ class FatVolume {
     // Returns true when it finds nothing to mend; its report goes to *report.
     bool check(std::string* report = nullptr);
 
+    // While unmounted: the names of a folder's entries (files and folders) in the order of
+    // their directory entries, as fatsort -l lists them; empty with the reason in *why.
+    std::vector<std::string> fatsortOrder(const std::string& volumeFolder,
+                                          std::string* why = nullptr) const;
+    // The bytes of a file of the image (mcopy), mounted or not (flushed first when mounted).
+    std::string fileBytes(const std::string& volumePath);
+
     const std::filesystem::path& image() const { return image_; }
 
   private:
@@ -53,6 +61,7 @@ class FatVolume {
     std::filesystem::path image_;
     std::filesystem::path mountPoint_;
     std::filesystem::path pidFile_;
+    int fatBits_ = 32;
     bool mounted_ = false;
 };
 
