@@ -24,18 +24,9 @@ struct SaveJob::Moving {
 };
 
 bool SaveJob::start() {
-    bool verified = false;
-    if (deviceRoot_.empty() || (rows_.empty() && folders_.empty())) {
-        report_ = SaveReport{};
-        refuse({deviceRoot_.empty() ? RefusalKind::NoDeviceRoot : RefusalKind::EmptyList});
-        report_.message = saveMessage(report_, fs_);
-        return false;
-    }
+    // Nothing is taken before prepare() has checked there is a root and a list.
     CardLock lock(fs_, deviceRoot_);
-    if (prepare(lock)) {
-        verified = complete();
-    }
-    return verified;
+    return prepare(lock) && complete();
 }
 
 bool SaveJob::prepare(CardLock& lock) {

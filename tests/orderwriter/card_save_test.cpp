@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/CardLock.h"
+#include "orderwriter/CardPaths.h"
 #include "orderwriter/Journal.h"
 #include "platform/Text.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -20,6 +22,15 @@ namespace {
 using Names = std::vector<std::u16string>;
 
 const std::u16string kCard = u"/card/";
+
+// A folder under the card as the walk spells it: the system's separator after each name.
+std::u16string folderPath(std::initializer_list<std::u16string> names) {
+    std::u16string path = kCard;
+    for (const auto& name : names) {
+        path = inFolder(inFolder(path, name), u"");
+    }
+    return path;
+}
 
 std::string trackBytes(const std::u16string& path) {
     return "RIFF<audio " + toUtf8(path) + ">";
@@ -128,13 +139,14 @@ TEST(CardFolders, WalksEachFolderBeforeItsSubFoldersAndNeverIntoTheTemporaryOrAH
     fillCard(fs);
     fs.addFolder(kCard + u"10鸟/cytempfile");
     addTrack(fs, kCard + u"10鸟/cytempfile/CY000001.TRK");
-    const CardFolders found = cardFolders(fs, u"/card");
+    const CardFolders found = cardFolders(fs, kCard);
     ASSERT_FALSE(found.unreadable.has_value());
     std::vector<std::u16string> paths;
     for (const auto& folder : found.folders) {
         paths.push_back(folder.path);
     }
-    EXPECT_EQ(paths, (Names{u"/card/", u"/card/10鸟/", u"/card/2鸟/", u"/card/2鸟/深/"}));
+    EXPECT_EQ(paths, (Names{kCard, folderPath({u"10鸟"}), folderPath({u"2鸟"}),
+                            folderPath({u"2鸟", u"深"})}));
     EXPECT_EQ(found.folders[0].subFolders, (Names{u"10鸟", u"2鸟"}));
     EXPECT_EQ(found.folders[1].subFolders, Names{});
     EXPECT_EQ(found.folders[2].subFolders, Names{u"深"});
@@ -276,13 +288,14 @@ TEST(CardSave, AFolderAnotherJobHoldsRefusesTheWholeCard) {
     MemoryFileSystem fs;
     fillCard(fs);
     const auto before = snapshot(fs, kCard);
-    CardLock other(fs, kCard + u"2鸟/深/");
+    // Held under the spelling the walk gives (the model's locks go by path).
+    CardLock other(fs, folderPath({u"2鸟", u"深"}));
     ASSERT_EQ(other.take(), CardLock::Outcome::Held);
     CardSave save = cardSave(fs, true, FolderPlacement::First);
     EXPECT_FALSE(save.start());
     ASSERT_TRUE(save.report().refused.has_value());
     const FolderSaveReport& refused = save.report().folders[*save.report().refused];
-    EXPECT_EQ(refused.path, kCard + u"2鸟/深/");
+    EXPECT_EQ(refused.path, folderPath({u"2鸟", u"深"}));
     EXPECT_EQ(refused.report.refusal->kind, RefusalKind::AnotherJobRunning);
     EXPECT_EQ(snapshot(fs, kCard), before);
 }
@@ -484,14 +497,14 @@ TEST(CardRecovery, FindsAnInterruptedFolderDeepDown) {
     int asked = 0;
     recovery.setModeChooser([&](const std::u16string& folder, const RecoveryFinding& found) {
         ++asked;
-        EXPECT_EQ(folder, kCard + u"2鸟/深/");
+        EXPECT_EQ(folder, folderPath({u"2鸟", u"深"}));
         EXPECT_EQ(found.journaledTracks, 1u);
         return std::optional<RecoveryMode>(RecoveryMode::Finish);
     });
     EXPECT_TRUE(recovery.start());
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(recovery.report().folders.size(), 1u);
-    EXPECT_EQ(recovery.report().folders[0].path, kCard + u"2鸟/深/");
+    EXPECT_EQ(recovery.report().folders[0].path, folderPath({u"2鸟", u"深"}));
     EXPECT_EQ(fs.order(kCard + u"2鸟/深/"), Names{u"1g.wav"});
 
     // Nothing left: nothing found, nothing asked.
