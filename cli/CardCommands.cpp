@@ -204,7 +204,8 @@ int saveCardCommand(const SaveOptions& options, Console& console) {
         } else {
             console.out << tsvField(folder.path) << '\t' << toUtf8(resultText(folder)) << '\n';
         }
-        if (folderCode != kExitOk && !message.empty()) {
+        // A clean-up note beside a verified order is told as the one folder's save tells it.
+        if ((folderCode != kExitOk || folder.report.cleanupFailed) && !message.empty()) {
             printError("save", u"文件夹 " + folder.path + u"：" + message, console);
         }
     }
