@@ -1,7 +1,7 @@
-// The real cuiyu-order program saving every folder of a real FAT32 card (save --recursive),
-// read back after the card is unmounted: each folder's entries, sub-folders among them, in the
-// order asked for by mdir and by fatsort -l, every name and byte as planned, fsck.fat clean.
-// The card has a volume of its own, since it must be unmounted before it is read.
+// The real cuiyu-order program saving every folder of a real FAT12, FAT16 and FAT32 card (save
+// --recursive), read back after the card is unmounted: each folder's entries, sub-folders among
+// them, in the order asked for by mdir and by fatsort -l, every name and byte as planned,
+// fsck.fat clean. Each card has a volume of its own, since it must be unmounted to be read.
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,15 @@ Names withoutNotes(Names names) {
     return names;
 }
 
-TEST(CliFatCard, SavesEveryFolderInOrderReadBackAfterUnmounting) {
+class CliFatCard : public ::testing::TestWithParam<int> {};  // FAT12, FAT16 or FAT32
+
+TEST_P(CliFatCard, SavesEveryFolderInOrderReadBackAfterUnmounting) {
     std::string why;
     if (!test::FatVolume::available(&why)) {
         GTEST_SKIP() << "no FAT volume: " << why;
     }
-    test::FatVolume volume;
+    const int bits = GetParam();
+    test::FatVolume volume(bits == 12 ? 8 : bits == 16 ? 32 : 64, bits);
     test::TempDir host;
     for (const std::string card : {"numbered", "kept"}) {
         ASSERT_TRUE(volume.makeFolder(card));
@@ -147,6 +150,9 @@ TEST(CliFatCard, SavesEveryFolderInOrderReadBackAfterUnmounting) {
     std::string report;
     EXPECT_TRUE(volume.check(&report)) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fat, CliFatCard, ::testing::Values(12, 16, 32),
+                         [](const auto& info) { return "Fat" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace cuiyu
