@@ -14,6 +14,7 @@
 #include "tracklist/ListCommands.h"
 #include "tracklist/OrderListExport.h"
 #include "tracklist/OrderListImport.h"
+#include "tracklist/PinyinSort.h"
 #include "tracklist/TrackName.h"
 
 namespace cuiyu {
@@ -195,6 +196,18 @@ void ListCommandController::sortByColumn(int column) {
     presenter_.showSorted(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
+void ListCommandController::sortByPinyin(int column) {
+    if (!controls_.view->isEnabled() || list_.empty()) {
+        return;
+    }
+    const PinyinSortResult result = cuiyu::sortByPinyin(list_, column, true);
+    if (!result.sorted) {
+        services_.dialogs.error(services_.window, qText(result.message));
+        return;
+    }
+    presenter_.showSorted(column, Qt::AscendingOrder);
+}
+
 void ListCommandController::dropSelectedOnto(int targetRow) {
     const auto dragged = list_.selectedIndex();
     if (!dragged || targetRow < 0) {
@@ -247,6 +260,16 @@ QMenu* ListCommandController::makeMenu() {
                                      &ListCommandController::applyOrderList);
     apply->setObjectName(QStringLiteral("applyOrderList"));
     apply->setEnabled(listEnabled && !list_.empty());
+    QMenu* pinyin = menu->addMenu(QStringLiteral("按拼音排序"));
+    pinyin->setObjectName(QStringLiteral("pinyinMenu"));
+    pinyin->setEnabled(listEnabled && !list_.empty());
+    const QString columns[] = {QStringLiteral("按文件名"), QStringLiteral("按曲目标题"),
+                               QStringLiteral("按艺术家")};
+    for (int column = 0; column < 3; ++column) {
+        QAction* entry =
+            pinyin->addAction(columns[column], this, [this, column] { sortByPinyin(column); });
+        entry->setObjectName(QStringLiteral("sortByPinyin%1").arg(column));
+    }
     return menu;
 }
 

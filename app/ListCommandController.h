@@ -64,13 +64,16 @@ class ListCommandController final : public QObject {
     // Arranges the list by an order list file the user picks (the export of another card).
     void applyOrderList();
     void sortByColumn(int column);
+    // The rows in pinyin order of `column` (0 file name, 1 title, 2 artist), ascending; the
+    // column click's direction stays as it was.
+    void sortByPinyin(int column);
     // The selected row dropped onto row targetRow: the same move as typing targetRow + 1 as its
     // position.
     void dropSelectedOnto(int targetRow);
     // Opens the selected track in the program the system associates with it.
     void openSelected();
-    // The list's context menu: the list commands, enabled as their buttons are. The caller owns
-    // it.
+    // The list's context menu: the list commands, enabled as their buttons are, and the pinyin
+    // sort of each column. The caller owns it.
     QMenu* makeMenu();
 
   private:

@@ -25,8 +25,8 @@ constexpr const char* kFooter =
     "  cuiyu-order export ROOT\n"
     "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
     "file|title|artist[:asc|:desc]\n"
-    "                        [--natural]] [--keep-names] [--clear-tags] [--dry-run] [--yes]\n"
-    "                        [--recursive [--json]] [--folders first|last]\n"
+    "                        [--natural] [--pinyin]] [--keep-names] [--clear-tags] [--dry-run]\n"
+    "                        [--yes] [--recursive [--json]] [--folders first|last]\n"
     "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names] [--recursive [--json]]\n"
     "  cuiyu-order COMMAND --help\n"
     "\n"
@@ -112,6 +112,13 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
     command
         ->add_flag("--natural", save.natural,
                    "数字按数值比较（1, 2, 10）\nruns of digits compare by value (1, 2, 10)")
+        ->needs(sort)
+        ->group(group);
+    command
+        ->add_flag("--pinyin", save.pinyin,
+                   "按拼音排序：汉字按拼音，字母不分大小写，数字按数值；文件名不看开头的序号\n"
+                   "pinyin order: Chinese by pinyin, letters whatever their case, digit runs by "
+                   "value (so --natural adds nothing); file names without their leading number")
         ->needs(sort)
         ->group(group);
     command->add_flag("--keep-names", save.keepNames,

@@ -27,6 +27,8 @@ struct SaveOptions {
     std::optional<std::string> keywords;
     std::optional<std::string> sort;
     bool natural = false;
+    // Pinyin order, which reads digit runs by value: with it --natural changes nothing.
+    bool pinyin = false;
     bool clearTags = false;
     bool keepNames = false;
     bool dryRun = false;

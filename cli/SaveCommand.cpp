@@ -14,6 +14,7 @@
 #include "tracklist/KeywordArrangement.h"
 #include "tracklist/NaturalSort.h"
 #include "tracklist/OrderFromNames.h"
+#include "tracklist/PinyinSort.h"
 #include "tracklist/TagReader.h"
 
 namespace cuiyu::cli {
@@ -62,7 +63,13 @@ int arrange(const SaveOptions& options, const std::u16string& root, TrackList& l
         }
     } else if (options.sort) {
         const SortKey key = parseSortKey(*options.sort).value_or(SortKey{});
-        if (options.natural) {
+        if (options.pinyin) {
+            if (PinyinSortResult sorted = sortByPinyin(list, key.column, key.ascending);
+                !sorted.sorted) {
+                printError("save", sorted.message, console);
+                return kExitFailure;
+            }
+        } else if (options.natural) {
             sortNaturally(list, key.column, key.ascending);
         } else {
             list.sortByColumn(key.column, key.ascending);

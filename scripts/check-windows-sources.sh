@@ -11,7 +11,7 @@ trap 'rm -rf "$taglib"' EXIT
 ln -s "$(pkg-config --variable=includedir taglib)/taglib" "$taglib/taglib"
 for source in platform/WindowsFileSystem.cpp platform/CodePage.cpp platform/Text.cpp \
               platform/ErrorText.cpp platform/ErrorKind.cpp platform/Checksum.cpp platform/CardCase.cpp \
-              platform/WindowsStandardStreams.cpp \
+              platform/WindowsStandardStreams.cpp platform/WindowsPinyinCollation.cpp \
               tracklist/DriveDetection.cpp tags/TemporaryFile.cpp tags/wma/WMATagLibrary.cpp \
               tags/wma/WMMetadataEditor.cpp tags/wma/AsfFile.cpp tags/wma/AsfHeaderCheck.cpp; do
   "$cxx" -std=c++20 -Wall -Wextra -Werror -c -o /dev/null -I"$root" -isystem "$taglib" \

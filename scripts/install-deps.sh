@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format help2man
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev libgl-dev
-  libtag1-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev librapidcheck-dev
+  libtag1-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev librapidcheck-dev
   # the Windows build: cross compiler, Wine to run its tests (64-bit only), the Chinese locale
   # Wine and the widget tests take their code page from, and apt-get source for TagLib
   g++-mingw-w64-x86-64-posix wine wine64 locales

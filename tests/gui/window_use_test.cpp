@@ -650,10 +650,11 @@ class WindowUseTest : public QObject {
                 entries << action->text();
             }
         }
-        QCOMPARE(entries, (QStringList{QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
-                                       QStringLiteral("改文件名"), QStringLiteral("设置序号"),
-                                       QStringLiteral("删除文件"), QStringLiteral("打开"),
-                                       QStringLiteral("按顺序表排列…")}));
+        QCOMPARE(entries,
+                 (QStringList{QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
+                              QStringLiteral("改文件名"), QStringLiteral("设置序号"),
+                              QStringLiteral("删除文件"), QStringLiteral("打开"),
+                              QStringLiteral("按顺序表排列…"), QStringLiteral("按拼音排序")}));
 
         const QString file = QStringLiteral("/card/order.txt");
         cuiyu::TrackList saved;

@@ -36,6 +36,8 @@ case $mode in
     for package in libqt6widgets6 libqt6webenginewidgets6 libtag1v5 libstdc++6; do
       grep -Fqx "$package" <<<"$names" || fail "Depends lacks $package: $depends"
     done
+    # ICU is loaded by name for the pinyin sort, so no ELF file names it: the package must.
+    grep -Eqx 'libicu[0-9]+' <<<"$names" || fail "Depends lacks ICU (libicuNN): $depends"
     [ "$(dpkg-deb -f "$deb" Package)" = cuiyu-sorter ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "section"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
@@ -58,8 +60,11 @@ done
 cp -r "$(dirname "$0")/../data/demo" "$work/card"
 listing=$("$root/bin/cuiyu-order" list "$work/card") || fail "cuiyu-order list failed"
 grep -q $'鹧鸪.wma\t鹧鸪叫声\t林间' <<<"$listing" || fail "no WMA title in the listing: $listing"
+# The pinyin sort finds the system's ICU, which the package depends on.
+"$root/bin/cuiyu-order" save "$work/card" --sort file --pinyin --dry-run >/dev/null ||
+  fail "cuiyu-order save --pinyin failed"
 needed=$(readelf -d "$root/bin/cuiyu-order" | grep NEEDED)
-grep -Eq 'libtag|libstdc' <<<"$needed" && fail "cuiyu-order loads at start: $needed"
+grep -Eq 'libtag|libstdc|libicu' <<<"$needed" && fail "cuiyu-order loads at start: $needed"
 for icon in "$root"/share/icons/hicolor/*/apps/*.png; do
   size=$(basename "$(dirname "$(dirname "$icon")")")   # "48x48"
   file -b "$icon" | grep -q "PNG image data, ${size/x/ x }," || fail "$icon is not $size"
