@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace cuiyu {
 
@@ -55,10 +58,28 @@ QString QtDialogs::chooseFile(QWidget* owner, const QString& caption, const QStr
 
 QString QtDialogs::inputBox(QWidget* owner, const QString& caption, const QString& prompt,
                             const QString& defaultText) {
-    bool ok = false;
-    QString text =
-        QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : defaultText;
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The dialog's layout fixes its size from its contents: the text line makes it wide enough.
+    const int width = inputBoxWidth(caption, dialog.sizeHint().width());  // lays the dialog out
+    auto* line = dialog.findChild<QLineEdit*>();
+    if (line != nullptr && dialog.layout() != nullptr) {
+        const QMargins margins = dialog.layout()->contentsMargins();
+        line->setMinimumWidth(width - margins.left() - margins.right());
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
+}
+
+int inputBoxWidth(const QString& caption, int contentWidth) {
+    // The title bar draws the caption in the system's title font (the window font where the
+    // platform names none), beside the window icon and three buttons of up to 46 pixels each.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const QFontMetrics window(QApplication::font());
+    constexpr int kTitleBarRoom = 4 * 46 + 16;
+    const int text = std::max(title.horizontalAdvance(caption), window.horizontalAdvance(caption));
+    return std::max(contentWidth, text + kTitleBarRoom);
 }
 
 }  // namespace cuiyu

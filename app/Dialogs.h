@@ -49,6 +49,10 @@ class Dialogs {
 };
 
 // The real boxes: QMessageBox and QInputDialog.
+// The input box's width: its content's, or wide enough that the title bar shows `caption`
+// whole, not cut short with "…".
+int inputBoxWidth(const QString& caption, int contentWidth);
+
 class QtDialogs final : public Dialogs {
   public:
     bool confirm(QWidget* owner, const QString& text) override;

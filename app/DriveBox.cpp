@@ -4,20 +4,25 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "app/CardReader.h"
 #include "app/DriveWatcher.h"
 #include "app/ListPresenter.h"
 #include "app/QtText.h"
+#include "online/Site.h"
 #include "tracklist/DriveDetection.h"
+#include "tracklist/RecentFolders.h"
 
 namespace cuiyu {
 
@@ -41,6 +46,33 @@ QString droppedFolder(const QMimeData* data) {
     return url.toLocalFile();
 }
 
+// The folders read last, newest first, in the program's settings file.
+constexpr char kRecentFoldersKey[] = "DriveBox/RecentFolders";
+
+QSettings programSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                     QLatin1String(online::kSettingsOrganization),
+                     QLatin1String(online::kSettingsApplication));
+}
+
+std::vector<std::u16string> loadRecentFolders() {
+    std::vector<std::u16string> folders;
+    for (const QString& folder :
+         programSettings().value(QLatin1String(kRecentFoldersKey)).toStringList()) {
+        folders.push_back(uText(folder));
+    }
+    return folders;
+}
+
+void saveRecentFolders(const std::vector<std::u16string>& folders) {
+    QStringList list;
+    for (const std::u16string& folder : folders) {
+        list << qText(folder);
+    }
+    QSettings settings = programSettings();
+    settings.setValue(QLatin1String(kRecentFoldersKey), list);
+}
+
 }  // namespace
 
 DriveBox::DriveBox(const Controls& controls, const State& state, TrackList& list,
@@ -56,7 +88,27 @@ DriveBox::DriveBox(const Controls& controls, const State& state, TrackList& list
       watcher_(new DriveWatcher(services_.fileSystem, this)) {
     connect(controls_.box, &QComboBox::editTextChanged, this, &DriveBox::textChanged);
     connect(watcher_, &DriveWatcher::drivesChanged, this, &DriveBox::drivesChanged);
+    // The folders read last are offered from the start, none of them chosen yet.
+    {
+        const QSignalBlocker quiet(controls_.box);
+        addRecentItems();
+        controls_.box->setCurrentIndex(-1);
+        controls_.box->setEditText(QString());
+    }
     textChanged(controls_.box->currentText());  // the box's tooltip names Ctrl+O
+    QLineEdit* edit = controls_.box->lineEdit();
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeMenu());
+        menu->exec(edit->mapToGlobal(at));
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+        if (controls_.read->isEnabled()) {
+            readChosen();
+        }
+    });
+    services_.window->setAcceptDrops(true);
+    services_.window->installEventFilter(this);
 }
 
 void DriveBox::detect() {
@@ -73,23 +125,27 @@ void DriveBox::detect() {
 
 void DriveBox::readChosen() {
     QComboBox* box = controls_.box;
+    // The detection's items are taken as listed; a recent folder is read as a typed one, so one
+    // that went meanwhile is told as missing.
     std::vector<std::u16string> items;
-    for (int i = 0; i < box->count(); ++i) {
+    for (int i = 0; i < detectedCount_; ++i) {
         items.push_back(uText(box->itemText(i)));
     }
     std::optional<std::size_t> selected;
-    if (box->currentIndex() >= 0) {
+    if (box->currentIndex() >= 0 && box->currentIndex() < detectedCount_) {
         selected = static_cast<std::size_t>(box->currentIndex());
     }
     const DeviceRootChoice choice =
         chooseDeviceRoot(items, selected, boxPath(box->currentText()), services_.fileSystem);
     if (choice.ok) {
         state_.deviceRoot = choice.deviceRoot;
-        reader_.read(state_.deviceRoot, [this] {
+        const std::u16string read = state_.deviceRoot;
+        reader_.read(state_.deviceRoot, [this, read] {
             if (state_.trackCount > 1) {
                 controls_.arrangeByKeywords->setEnabled(true);
             }
             controls_.save->setEnabled(true);
+            rememberFolder(read);
         });
     } else {
         // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
@@ -149,6 +205,36 @@ void DriveBox::readDropped(const QMimeData* data) {
     readFolder(droppedFolder(data));
 }
 
+bool DriveBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != services_.window) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (takesDrop(drag->mimeData())) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!takesDrop(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            readDropped(drop->mimeData());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 void DriveBox::textChanged(const QString& text) {
     // Any text can be read: a detected drive, or a folder typed, chosen or dropped.
     if (!services_.busy()) {
@@ -167,7 +253,8 @@ void DriveBox::drivesChanged(const std::vector<std::u16string>& roots,
     setItems(roots);
     // A card put in while none has been read is the one the user wants.
     const bool choose = state_.deviceRoot.empty() && !added.empty() && !services_.busy();
-    const int keep = box->findText(before);
+    // An empty text is no item's (the separator's text is empty too).
+    const int keep = before.isEmpty() ? -1 : box->findText(before);
     if (choose) {
         box->setCurrentIndex(box->findText(qText(added.front())));
     } else if (keep >= 0) {
@@ -184,13 +271,55 @@ void DriveBox::drivesChanged(const std::vector<std::u16string>& roots,
 void DriveBox::setItems(const std::vector<std::u16string>& roots) {
     QComboBox* box = controls_.box;
     box->clear();
+    const std::vector<std::u16string> items = driveBoxItems(roots);
+    for (const auto& item : items) {
+        box->addItem(qText(item));
+    }
+    detectedCount_ = static_cast<int>(items.size());
+    addRecentItems();
+}
+
+void DriveBox::addRecentItems() {
+    QComboBox* box = controls_.box;
+    std::vector<std::u16string> detected;
+    for (int i = 0; i < detectedCount_; ++i) {
+        detected.push_back(uText(box->itemText(i)));
+    }
+    const std::vector<std::u16string> recent =
+        offeredRecentFolders(loadRecentFolders(), detected, services_.fileSystem);
+    if (!recent.empty() && detectedCount_ > 0) {
+        box->insertSeparator(box->count());
+    }
+    for (const auto& folder : recent) {
+        box->addItem(qText(folder));
+        box->setItemData(box->count() - 1, QStringLiteral("最近读取的文件夹"), Qt::ToolTipRole);
+    }
     // The box keeps its size; its drop-down is as wide as the longest path.
     int widest = box->width();
-    for (const auto& item : driveBoxItems(roots)) {
-        box->addItem(qText(item));
-        widest = std::max(widest, box->fontMetrics().horizontalAdvance(qText(item)) + 24);
+    for (int i = 0; i < box->count(); ++i) {
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)) + 24);
     }
     box->view()->setMinimumWidth(widest);
+}
+
+void DriveBox::rememberFolder(const std::u16string& folder) {
+    saveRecentFolders(withRecentFolder(loadRecentFolders(), folder));
+    QComboBox* box = controls_.box;
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    const QSignalBlocker quiet(box);
+    while (box->count() > detectedCount_) {
+        box->removeItem(box->count() - 1);
+    }
+    addRecentItems();
+    if (index >= 0 && index < detectedCount_) {
+        box->setCurrentIndex(index);
+    } else if (const int found = text.isEmpty() ? -1 : box->findText(text); found >= 0) {
+        box->setCurrentIndex(found);
+    } else {
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+    }
 }
 
 }  // namespace cuiyu

@@ -1,7 +1,9 @@
 #pragma once
 // The drive box and its read button: the removable drives detected on request and followed while
 // the window is open, a folder typed, chosen in the folder dialog or dropped on the window, and
-// the read of whichever of them the box names as the card.
+// the read of whichever of them the box names as the card. The box's Enter reads, its context
+// menu offers the folder dialog, and a folder dropped on the window is read. Below the detected
+// drives the box offers the last folders read, kept in the program's settings.
 
 #include <QObject>
 #include <QString>
@@ -65,12 +67,21 @@ class DriveBox final : public QObject {
     // Reads the folder a drop carries (takesDrop).
     void readDropped(const QMimeData* data);
 
+  protected:
+    // A folder dropped anywhere on the window is read as the card.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void textChanged(const QString& text);
     void drivesChanged(const std::vector<std::u16string>& roots,
                        const std::vector<std::u16string>& added);
-    // The box's items after a detection: the removable drives or the placeholder.
+    // The box's items after a detection: the removable drives or the placeholder, then the
+    // folders read last.
     void setItems(const std::vector<std::u16string>& roots);
+    // The folders read last, below the detected items.
+    void addRecentItems();
+    // A folder just read goes to the head of the folders read last (kept in the settings).
+    void rememberFolder(const std::u16string& folder);
 
     Controls controls_;
     State state_;
@@ -79,6 +90,8 @@ class DriveBox final : public QObject {
     CardReader& reader_;
     WindowServices services_;
     DriveWatcher* watcher_;
+    // The box's first items, from the detection; the folders read last follow.
+    int detectedCount_ = 0;
 };
 
 }  // namespace cuiyu

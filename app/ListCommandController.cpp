@@ -6,12 +6,15 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <memory>
 
+#include "app/ListHistory.h"
 #include "app/ListPresenter.h"
 #include "app/ListView.h"
 #include "app/QtText.h"
 #include "tracklist/KeywordArrangement.h"
 #include "tracklist/ListCommands.h"
+#include "tracklist/ListUndo.h"
 #include "tracklist/OrderListExport.h"
 #include "tracklist/OrderListImport.h"
 #include "tracklist/PinyinSort.h"
@@ -27,16 +30,33 @@ ListCommandController::ListCommandController(TrackList& list, ListPresenter& pre
       presenter_(presenter),
       controls_(controls),
       state_(state),
-      services_(std::move(services)) {}
+      services_(std::move(services)),
+      history_(new ListHistory(list_, presenter_, state_.deviceRoot, services_, this)) {
+    // A card read afresh starts a fresh history.
+    connect(&presenter_, &ListPresenter::listingShown, history_, &ListHistory::clear);
+    TListView* view = controls_.view;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(makeMenu());
+        menu->exec(view->viewport()->mapToGlobal(at));
+    });
+    // Queued: the rename may show a box, which must not open inside the editor's commit.
+    connect(view, &TListView::captionTyped, this, &ListCommandController::renameInPlace,
+            Qt::QueuedConnection);
+}
 
 void ListCommandController::moveUp() {
+    const ListOrder before = orderOf(list_);
     if (list_.moveUp()) {
+        history_->orderChanged(QStringLiteral("曲目向上"), before);
         presenter_.show();
     }
 }
 
 void ListCommandController::moveDown() {
+    const ListOrder before = orderOf(list_);
     if (list_.moveDown()) {
+        history_->orderChanged(QStringLiteral("曲目向下"), before);
         presenter_.show();
     }
 }
@@ -53,9 +73,11 @@ void ListCommandController::setPosition() {
     if (separator.size() == 1) {
         format.decimalSeparator = separator.at(0).unicode();
     }
+    const ListOrder before = orderOf(list_);
     const SetPositionResult result = cuiyu::setPosition(list_, uText(typed), format);
     switch (result.outcome) {
         case SetPositionOutcome::Moved:
+            history_->orderChanged(QStringLiteral("设置序号"), before);
             presenter_.show();
             break;
         case SetPositionOutcome::NotAnInteger:
@@ -73,12 +95,14 @@ void ListCommandController::arrangeByKeywords() {
     KeywordArrangementJob job(*reader);
     job.setKeywordText(uText(controls_.keywordText->text()));
     job.setDeviceRoot(state_.deviceRoot);
+    const ListOrder before = orderOf(list_);
     const bool arranged = job.start(list_);
     state_.keywords = job.keywords();
     if (!arranged) {
         services_.dialogs.error(services_.window, qText(job.errorText()));
         return;
     }
+    history_->orderChanged(QStringLiteral("按关键词排列"), before);
     presenter_.show();
 }
 
@@ -86,7 +110,10 @@ void ListCommandController::deleteSelected() {
     if (!list_.selectedIndex()) {
         return;
     }
-    if (!services_.dialogs.confirm(services_.window, qDisplay(deleteConfirmationText(list_)))) {
+    // A deleted file is gone for good: no undo brings it back, and the box says so.
+    const QString question = qDisplay(deleteConfirmationText(list_)) +
+                             QStringLiteral("\n删除后文件不能恢复，这一步也不能撤销。");
+    if (!services_.dialogs.confirm(services_.window, question)) {
         return;
     }
     const DeleteResult result =
@@ -135,10 +162,13 @@ void ListCommandController::renameInPlace(int row, const QString& text) {
 }
 
 void ListCommandController::renameTo(const QString& answer) {
+    const TrackRow* selected = list_.selectedRow();
+    const std::u16string old = selected != nullptr ? selected->caption : std::u16string();
     const RenameResult result =
         renameSelected(list_, state_.deviceRoot, uText(answer), services_.fileSystem);
     switch (result.outcome) {
         case RenameOutcome::Renamed:
+            history_->renamed(old, result.newName);
             presenter_.show();
             break;
         case RenameOutcome::Refused:
@@ -175,10 +205,12 @@ void ListCommandController::applyOrderList() {
     }
     OrderListImportJob job(services_.fileSystem);
     job.setPath(uText(file));
+    const ListOrder before = orderOf(list_);
     if (!job.start(list_)) {
         services_.dialogs.error(services_.window, qText(job.errorText()));
         return;
     }
+    history_->orderChanged(QStringLiteral("按顺序表排列"), before);
     presenter_.show();
     if (!job.result().complete()) {
         services_.dialogs.information(services_.window, qText(job.result().message));
@@ -190,22 +222,70 @@ void ListCommandController::sortByColumn(int column) {
         return;
     }
     const bool ascending = state_.nextSortAscending;
-    list_.sortByColumn(column, ascending);
+    static const QString kNames[] = {QStringLiteral("按文件名排序"),
+                                     QStringLiteral("按曲目标题排序"),
+                                     QStringLiteral("按艺术家排序")};
+    const QString name = column >= 0 && column < 3 ? kNames[column] : QStringLiteral("排序");
+    sortRows(
+        name,
+        [column, ascending](TrackList& list) {
+            list.sortByColumn(column, ascending);
+            return true;
+        },
+        column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     // One direction flag for every column: the next click, on any header, sorts the other way.
     state_.nextSortAscending = !ascending;
-    presenter_.showSorted(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ListCommandController::sortRows(const QString& name,
+                                     const std::function<bool(TrackList&)>& sort, int column,
+                                     Qt::SortOrder order) {
+    const ListOrder before = orderOf(list_);
+    if (!sort(list_)) {
+        return;
+    }
+    history_->orderChanged(name, before, column, order);
+    if (column >= 0) {
+        presenter_.showSorted(column, order);
+    } else {
+        presenter_.show();
+    }
+}
+
+bool ListCommandController::editable() const {
+    return controls_.view->isEnabled() && !services_.busy();
+}
+
+void ListCommandController::undo() {
+    if (editable() && history_->canUndo()) {
+        history_->undo();
+    }
+}
+
+void ListCommandController::redo() {
+    if (editable() && history_->canRedo()) {
+        history_->redo();
+    }
 }
 
 void ListCommandController::sortByPinyin(int column) {
-    if (!controls_.view->isEnabled() || list_.empty()) {
+    if (!controls_.view->isEnabled() || list_.empty() || column < 0 || column > 2) {
         return;
     }
-    const PinyinSortResult result = cuiyu::sortByPinyin(list_, column, true);
+    static const QString kNames[] = {QStringLiteral("按拼音排序（文件名）"),
+                                     QStringLiteral("按拼音排序（曲目标题）"),
+                                     QStringLiteral("按拼音排序（艺术家）")};
+    PinyinSortResult result;
+    sortRows(
+        kNames[column],
+        [&result, column](TrackList& list) {
+            result = cuiyu::sortByPinyin(list, column, true);
+            return result.sorted;
+        },
+        column, Qt::AscendingOrder);
     if (!result.sorted) {
         services_.dialogs.error(services_.window, qText(result.message));
-        return;
     }
-    presenter_.showSorted(column, Qt::AscendingOrder);
 }
 
 void ListCommandController::dropSelectedOnto(int targetRow) {
@@ -213,9 +293,11 @@ void ListCommandController::dropSelectedOnto(int targetRow) {
     if (!dragged || targetRow < 0) {
         return;
     }
+    const ListOrder before = orderOf(list_);
     if (list_.moveSelectedToPosition(static_cast<std::int64_t>(targetRow) + 1)) {
         // Unlike a typed position, a dragged row stays selected, ready for the next drag.
         list_.select(static_cast<std::size_t>(targetRow));
+        history_->orderChanged(QStringLiteral("拖动曲目"), before);
         presenter_.show();
     }
 }
@@ -237,6 +319,17 @@ void ListCommandController::openSelected() {
 QMenu* ListCommandController::makeMenu() {
     auto* menu = new QMenu(services_.window);
     menu->setObjectName(QStringLiteral("ListMenu"));
+    QAction* undo = menu->addAction(history_->undoText(), this, &ListCommandController::undo);
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutVisibleInContextMenu(true);
+    undo->setEnabled(editable() && history_->canUndo());
+    QAction* redo = menu->addAction(history_->redoText(), this, &ListCommandController::redo);
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcutVisibleInContextMenu(true);
+    redo->setEnabled(editable() && history_->canRedo());
+    menu->addSeparator();
     const auto add = [menu](QPushButton* button, const QKeySequence& key) {
         QAction* action = menu->addAction(button->text(), button, &QPushButton::click);
         action->setShortcut(key);  // shown beside the entry; the window's own keys act

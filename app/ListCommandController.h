@@ -3,10 +3,13 @@
 // keyword arrangement, the column sort, a dragged row, opening a track, the order list's export
 // and import, and the list's context menu that offers them. Each asks the core to change the
 // model, shows what the core answered and then the list: a change of the list goes through one
-// of these and nowhere else.
+// of these and nowhere else. The controller opens the list's context menu and takes its in-place
+// edits itself, and keeps the history that undoes the edits (ListHistory).
 
 #include <QObject>
 #include <QString>
+#include <Qt>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ class TListView;
 
 namespace cuiyu {
 
+class ListHistory;
 class ListPresenter;
 
 class ListCommandController final : public QObject {
@@ -72,11 +76,22 @@ class ListCommandController final : public QObject {
     void dropSelectedOnto(int targetRow);
     // Opens the selected track in the program the system associates with it.
     void openSelected();
-    // The list's context menu: the list commands, enabled as their buttons are, and the pinyin
-    // sort of each column. The caller owns it.
+    // Sorts the whole list with `sort` as one undoable step named `name`; the header shows
+    // `column` sorted in `order` (none for -1). `sort` answers false when it left the list as it
+    // was (nothing to record or show). Every sort of the list goes through here.
+    void sortRows(const QString& name, const std::function<bool(TrackList&)>& sort, int column = -1,
+                  Qt::SortOrder order = Qt::AscendingOrder);
+    // The last edit put back, or done again (Ctrl+Z, Ctrl+Y): not while a save or a read runs.
+    void undo();
+    void redo();
+    const ListHistory& history() const { return *history_; }
+    // The list's context menu: undo and redo, the list commands, enabled as their buttons are,
+    // and the pinyin sort of each column. The caller owns it.
     QMenu* makeMenu();
 
   private:
+    // False while the list cannot be edited: a save or a read runs, or the list is held.
+    bool editable() const;
     // The rename command with an answer typed in the input box or in place.
     void renameTo(const QString& answer);
 
@@ -85,6 +100,7 @@ class ListCommandController final : public QObject {
     Controls controls_;
     State state_;
     WindowServices services_;
+    ListHistory* history_;
 };
 
 }  // namespace cuiyu

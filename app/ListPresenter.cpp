@@ -22,6 +22,17 @@ void ListPresenter::showSorted(int column, Qt::SortOrder order) {
 void ListPresenter::showListing() {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     show();
+    // The list just read is where the user goes on: it takes the focus, with a row current and
+    // in view (the selected one, or the first, left unselected).
+    if (view_->rowCount() > 0 && !list_.selectedIndex()) {
+        view_->selectionModel()->setCurrentIndex(view_->model()->index(0, 0),
+                                                 QItemSelectionModel::NoUpdate);
+    }
+    if (QTableWidgetItem* current = view_->currentItem()) {
+        view_->scrollToItem(current);
+    }
+    view_->setFocus(Qt::OtherFocusReason);
+    emit listingShown();
 }
 
 void ListPresenter::show() {

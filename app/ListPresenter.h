@@ -23,12 +23,15 @@ class ListPresenter final : public QObject {
     void show();
     // show() after the model was sorted by `column` in `order`: the header shows that sort.
     void showSorted(int column, Qt::SortOrder order);
-    // show() for a list just read: whole rows are selected from now on.
+    // show() for a list just read: whole rows are selected from now on, and the list takes the
+    // focus with a row current and in view.
     void showListing();
 
   signals:
     // After every show(): the track count follows the list.
     void shown();
+    // After showListing(), once its rows show: a card was read afresh.
+    void listingShown();
 
   private:
     void viewSelectionChanged();

@@ -1,26 +1,23 @@
 #include "app/Unit1.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QUrl>
-#include <algorithm>
+#include <optional>
 
 #include "app/CardReader.h"
 #include "app/CommandHold.h"
 #include "app/DriveBox.h"
+#include "app/FormControls.h"
 #include "app/ListCommandController.h"
 #include "app/ListPresenter.h"
 #include "app/ListView.h"
@@ -40,6 +37,9 @@
 #include "tracklist/KeywordArrangement.h"
 #include "tracklist/TagReader.h"
 
+using cuiyu::makeBitBtn;
+using cuiyu::makeButton;
+using cuiyu::makeGroupBox;
 using cuiyu::id3v1::TID3v1Tag;
 using cuiyu::wma::TWMATag;
 
@@ -60,44 +60,6 @@ cuiyu::DesktopShell& realShell() {
     return shell;
 }
 
-// Tahoma 8 pt (11 pixels high) where it exists; the CJK fallbacks draw the Chinese texts on
-// systems without a Chinese Tahoma substitute.
-QFont windowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("SimSun")});
-    font.setPixelSize(11);
-    return font;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top, int width, int height) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(left, top, width, height);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QGroupBox* makeGroupBox(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top, int width, int height) {
-    auto* box = new QGroupBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(left, top, width, height);
-    return box;
-}
-
-// A button with a 20 x 20 picture beside its caption; the pictures come with the resources,
-// under the button's name.
-QPushButton* makeBitBtn(QWidget* parent, const char* name, const QString& caption, int left,
-                        int top, int width, int height) {
-    QPushButton* button = makeButton(parent, name, caption, left, top, width, height);
-    button->setIconSize(QSize(20, 20));
-    button->setIcon(cuiyu::buttonPicture(QString::fromLatin1(name)));
-    return button;
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -112,7 +74,7 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(725, 588);
-    setFont(windowFont());
+    setFont(cuiyu::windowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -120,7 +82,6 @@ TForm1::TForm1(cuiyu::Dialogs& dialogs, cuiyu::Shell& shell, cuiyu::FileSystem& 
     }
     createControls();
     createControllers();
-    setAcceptDrops(true);
     connectHandlers();
     addShortcuts();
     FormCreate();
@@ -148,7 +109,6 @@ void TForm1::createControls() {
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setGeometry(127, 24, 145, 21);
-    ComboBox1->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
     Button2 =
         makeButton(GroupBox1, "Button2", QStringLiteral("读取该磁盘曲目列表"), 281, 21, 131, 25);
     Button2->setEnabled(false);
@@ -224,7 +184,6 @@ void TForm1::createControls() {
     StatusBar1->addPanel({QStringLiteral(" 翠羽软件CUIYU"), 100, false});
     StatusBar1->addPanel({QString(), 50, true});
 
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->horizontalHeader()->setSortIndicatorShown(false);
     // The banner is looked at, not worked in: a click may focus it, Tab passes it by, and a
     // folder dropped on it goes to the window rather than into the page.
@@ -232,11 +191,7 @@ void TForm1::createControls() {
     WebBrowser1->setAcceptDrops(false);
 
     // Tab order: the banner, then the controls as they stand, top left to bottom right.
-    QWidget* previous = WebBrowser1;
-    for (QWidget* control : focusOrder()) {
-        setTabOrder(previous, control);
-        previous = control;
-    }
+    cuiyu::setTabChain(WebBrowser1, focusOrder());
 }
 
 void TForm1::createControllers() {
@@ -274,64 +229,29 @@ std::vector<QWidget*> TForm1::focusOrder() const {
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
-    const std::vector<QWidget*> order = focusOrder();
-    const QWidget* focused = QApplication::focusWidget();
-    const auto at = std::find_if(order.begin(), order.end(), [focused](const QWidget* control) {
-        return control == focused || control->isAncestorOf(focused);
-    });
-    if (at == order.end()) {
-        return QWidget::focusNextPrevChild(next);
+    if (const std::optional<bool> moved = cuiyu::focusNextInOrder(focusOrder(), this, next)) {
+        return *moved;
     }
-    const auto count = static_cast<std::ptrdiff_t>(order.size());
-    std::ptrdiff_t index = at - order.begin();
-    for (std::ptrdiff_t step = 0; step < count; ++step) {
-        index = (index + (next ? 1 : count - 1)) % count;
-        QWidget* candidate = order[static_cast<std::size_t>(index)];
-        if (candidate->isEnabled() && candidate->isVisibleTo(this) &&
-            candidate->focusPolicy() & Qt::TabFocus) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void TForm1::addShortcuts() {
-    struct Key {
-        QPushButton* button;
-        QKeySequence key;
-        QString name;
-    };
-    const Key keys[] = {
-        {Button3, QKeySequence(Qt::CTRL | Qt::Key_Up), QStringLiteral("Ctrl+↑")},
-        {Button4, QKeySequence(Qt::CTRL | Qt::Key_Down), QStringLiteral("Ctrl+↓")},
-        {Button8, QKeySequence(Qt::Key_F2), QStringLiteral("F2")},
-        {Button2, QKeySequence(Qt::Key_F5), QStringLiteral("F5")},
-        {BitBtn1, QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Ctrl+S")},
-    };
-    for (const Key& k : keys) {
-        auto* shortcut = new QShortcut(k.key, this);
-        QPushButton* button = k.button;
-        // A held or disabled button's key does nothing, as the button does.
-        connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled()) {
-                button->click();
-            }
-        });
-        button->setToolTip(QStringLiteral("快捷键：%1").arg(k.name));
-    }
+    cuiyu::bindKey(this, Button3, QKeySequence(Qt::CTRL | Qt::Key_Up), QStringLiteral("Ctrl+↑"));
+    cuiyu::bindKey(this, Button4, QKeySequence(Qt::CTRL | Qt::Key_Down), QStringLiteral("Ctrl+↓"));
+    cuiyu::bindKey(this, Button8, QKeySequence(Qt::Key_F2), QStringLiteral("F2"));
+    cuiyu::bindKey(this, Button2, QKeySequence(Qt::Key_F5), QStringLiteral("F5"));
+    cuiyu::bindKey(this, BitBtn1, QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("Ctrl+S"));
     // Delete deletes a track only from the list; in a text box it deletes a character.
-    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), ListView1, nullptr, nullptr,
-                                 Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, Button7, [this] {
-        if (Button7->isEnabled()) {
-            Button7->click();
-        }
-    });
-    Button7->setToolTip(QStringLiteral("快捷键：Delete（在曲目列表中）"));
+    cuiyu::bindKey(this, Button7, QKeySequence(Qt::Key_Delete),
+                   QStringLiteral("Delete（在曲目列表中）"), ListView1);
     ListView1->setToolTip(QStringLiteral("Enter 打开选中的曲目，右键显示更多命令"));
-    auto* folder = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(folder, &QShortcut::activated, this, [this] {
+    // Undo and redo of the list's edits; a text box that has the focus keeps these keys for its
+    // own text.
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { listCommands_->undo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { listCommands_->redo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                 [this] { listCommands_->redo(); });
+    cuiyu::onKey(this, QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         if (ComboBox1->isEnabled()) {
             chooseFolder();
         }
@@ -355,24 +275,7 @@ void TForm1::connectHandlers() {
             &TForm1::ListView1ColumnClick);
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
-    // Queued: the rename may show a box, which must not open inside the editor's commit.
-    connect(ListView1, &TListView::captionTyped, listCommands_,
-            &cuiyu::ListCommandController::renameInPlace, Qt::QueuedConnection);
     connect(ListView1, &TListView::enterPressed, this, &TForm1::ListView1DblClick);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        std::unique_ptr<QMenu> menu(makeListMenu());
-        menu->exec(ListView1->viewport()->mapToGlobal(at));
-    });
-    connect(ComboBox1->lineEdit(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) {
-                std::unique_ptr<QMenu> menu(makeDriveBoxMenu());
-                menu->exec(ComboBox1->lineEdit()->mapToGlobal(at));
-            });
-    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (Button2->isEnabled()) {
-            Button2Click();
-        }
-    });
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
     // The track count follows the list, and gives way to a read's notice or a save's progress.
     connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
@@ -397,6 +300,8 @@ void TForm1::FormCreate() {
     ID3v1Tag = new TID3v1Tag();
     WMATag = new TWMATag(fileSystem_);
     showTrackCount();
+    // The list is where the work is done: it has the focus from the start.
+    ListView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::FormClose() {
@@ -561,25 +466,4 @@ void TForm1::ListView1DblClick() {
 
 void TForm1::ListView1DragDrop(int targetRow) {
     listCommands_->dropSelectedOnto(targetRow);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (driveBox_->takesDrop(event->mimeData())) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
-}
-
-void TForm1::dropEvent(QDropEvent* event) {
-    if (!driveBox_->takesDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    driveBox_->readDropped(event->mimeData());
 }

@@ -30,7 +30,9 @@
 //
 // Keys that change no caption, named in the controls' tooltips: Ctrl+Up/Ctrl+Down move the row,
 // F2 renames, Delete deletes, Enter opens, F5 reads the card, Ctrl+S saves, Ctrl+O chooses a
-// folder. Tab follows the controls from top left to bottom right and never stays in the list.
+// folder; Ctrl+Z undoes a list edit, Ctrl+Y and Ctrl+Shift+Z redo it (ListHistory, offered in
+// the list's menu too). Tab follows the controls from top left to bottom right and never stays
+// in the list; the list has the focus at the start and after each read.
 
 #include <QRect>
 #include <QWidget>
@@ -190,10 +192,6 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // Tab and Shift+Tab: the controls in the order they stand, top left to bottom right.
     bool focusNextPrevChild(bool next) override;
-    // A folder dropped anywhere on the window is read as the card.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     void createControls();

@@ -951,7 +951,8 @@ class MainWindowTest : public QObject {
         dialogs_->answerConfirm(false);
         click(form_->Button7);
         QCOMPARE(dialogs_->shown().back().kind, ScriptedDialogs::Kind::Confirm);
-        QCOMPARE(dialogs_->shown().back().text, QStringLiteral("您确定是要删除:画眉.wav？"));
+        QCOMPARE(dialogs_->shown().back().text,
+                 cuiyu::test::deleteQuestion(QStringLiteral("画眉.wav")));
         QCOMPARE(form_->ListView1->rowCount(), 5);
         QVERIFY(QFile::exists(card_->filePath(QStringLiteral("画眉.wav"))));
 
@@ -1042,8 +1043,7 @@ class MainWindowTest : public QObject {
         dialogs_->answerConfirm(true);
         click(form_->Button7);
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
-        QCOMPARE(dialogs_->shown()[0].text,
-                 QStringLiteral("您确定是要删除:") + shown + QStringLiteral("？"));
+        QCOMPARE(dialogs_->shown()[0].text, cuiyu::test::deleteQuestion(shown));
         QVERIFY(!captions(*form_).contains(shown));
         QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
         QVERIFY(::access(path.c_str(), F_OK) != 0);

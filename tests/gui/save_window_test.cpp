@@ -30,6 +30,7 @@
 #include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
@@ -54,7 +55,9 @@ class SaveWindowTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
-    QTemporaryDir settingsDir_;  // the settings file the window reads and writes
+    // The drive box remembers the folders read, and the save mode is kept: in settings of
+    // each test's own, never the user's.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void makeCard() {
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
@@ -81,12 +84,9 @@ class SaveWindowTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        QVERIFY(settingsDir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-    }
-
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         makeCard();
         dialogs_ = std::make_unique<ScriptedDialogs>();
         shell_ = std::make_unique<cuiyu::test::RecordingShell>();
@@ -229,7 +229,7 @@ class SaveWindowTest : public QObject {
         QVERIFY(!form_->CheckBox2->isChecked());
         const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
                                  QStringLiteral("Cuiyu"), QStringLiteral("cuiyu-sorter"));
-        QVERIFY(settings.fileName().startsWith(settingsDir_.path()));
+        QVERIFY(settings.fileName().startsWith(settings_->path()));
         QVERIFY(settings.contains(QStringLiteral("Save/KeepNames")));
         QVERIFY(!settings.value(QStringLiteral("Save/KeepNames")).toBool());
     }

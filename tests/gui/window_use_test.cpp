@@ -41,6 +41,7 @@
 #include "tests/support/ForwardingFileSystem.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/qt/ListRows.h"
+#include "tests/support/qt/PrivateSettings.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
@@ -93,7 +94,9 @@ class WindowUseTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
-    QTemporaryDir settingsDir_;
+    // The drive box remembers the folders read, and the save mode is kept: in settings of
+    // each test's own, never the user's.
+    std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void addTracks(const QStringList& names) {
         for (const QString& name : names) {
@@ -143,14 +146,11 @@ class WindowUseTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false);
-        // The user's own settings (a save mode chosen) are not this test's.
-        QVERIFY(settingsDir_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-    }
+    void initTestCase() { cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false); }
 
     void init() {
+        settings_ = std::make_unique<cuiyu::test::PrivateSettings>();
+        QVERIFY(settings_->valid());
         memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
         memory_->addFolder(u"/card/");
         addTracks(
@@ -245,7 +245,8 @@ class WindowUseTest : public QObject {
 
         dialogs_->answerConfirm(false);
         press(Qt::Key_Delete);  // delete: asks first
-        QCOMPARE(dialogs_->shown().back().text, QStringLiteral("您确定是要删除:02毛鸡.mp3？"));
+        QCOMPARE(dialogs_->shown().back().text,
+                 cuiyu::test::deleteQuestion(QStringLiteral("02毛鸡.mp3")));
 
         // In a text box Delete deletes a character, not a track.
         form_->Edit1->setFocus();
@@ -651,7 +652,8 @@ class WindowUseTest : public QObject {
             }
         }
         QCOMPARE(entries,
-                 (QStringList{QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
+                 (QStringList{QStringLiteral("撤销"), QStringLiteral("重做"),
+                              QStringLiteral("曲目向上"), QStringLiteral("曲目向下"),
                               QStringLiteral("改文件名"), QStringLiteral("设置序号"),
                               QStringLiteral("删除文件"), QStringLiteral("打开"),
                               QStringLiteral("按顺序表排列…"), QStringLiteral("按拼音排序")}));

@@ -18,4 +18,9 @@ QStringList captions(const TForm1& form) {
     return column(form, 0);
 }
 
+QString deleteQuestion(const QString& caption) {
+    return QStringLiteral("您确定是要删除:%1？\n删除后文件不能恢复，这一步也不能撤销。")
+        .arg(caption);
+}
+
 }  // namespace cuiyu::test

@@ -11,5 +11,7 @@ namespace cuiyu::test {
 QStringList column(const TForm1& form, int index);
 // The file names the list shows.
 QStringList captions(const TForm1& form);
+// The delete's question for a file name, with its line that a delete cannot be undone.
+QString deleteQuestion(const QString& caption);
 
 }  // namespace cuiyu::test
