@@ -58,8 +58,9 @@ std::vector<std::string> snapshot(const MemoryFileSystem& fs, const std::u16stri
     return lines;
 }
 
-// Where each track's bytes are now, by the path they were made under: every file under the
-// card whose bytes are a track's.
+// Where each track is now, by its marker (the path it was made under, which a stamping leaves in
+// place): every file under the card, temporary folders included, that holds a track's marker.
+// A tag rewrite's leftover beside a waiting track is no copy of it.
 std::map<std::string, std::vector<std::u16string>> whereabouts(const MemoryFileSystem& fs,
                                                                const std::u16string& folder) {
     std::map<std::string, std::vector<std::u16string>> found;
@@ -69,8 +70,8 @@ std::map<std::string, std::vector<std::u16string>> whereabouts(const MemoryFileS
             for (auto& [bytes, paths] : whereabouts(fs, path + u"/")) {
                 found[bytes].insert(found[bytes].end(), paths.begin(), paths.end());
             }
-        } else if (entry.bytes.starts_with("RIFF<audio ")) {
-            found[entry.bytes].push_back(path);
+        } else if (entry.bytes.starts_with("RIFF<audio ") && !isScratchLeftover(entry.name)) {
+            found[entry.bytes.substr(0, entry.bytes.find('>') + 1)].push_back(path);
         }
     }
     return found;
@@ -402,6 +403,15 @@ TEST_P(EveryCardStop, IsFinishedOrUndoneFolderByFolder) {
                     TwoFolders::fill(card);
                     FaultPlanFileSystem faulty(card);
                     (killed ? faulty.plan.crashAfter : faulty.plan.failAt) = k;
+                    // At every call, in both folders: each track in one place only.
+                    faulty.afterChange = [&] {
+                        const auto now = whereabouts(card, kCard);
+                        EXPECT_EQ(now.size(), 4u) << "after call " << faulty.changes();
+                        for (const auto& [marker, paths] : now) {
+                            EXPECT_EQ(paths.size(), 1u)
+                                << marker << " after call " << faulty.changes();
+                        }
+                    };
                     const bool verified = save(faulty, keepNames, clearTags);
 
                     // Which folders hold a journal now (the sub-folder may be parked in the
