@@ -241,5 +241,37 @@ TEST_F(CardCommandsTest, AnInterruptedFolderIsFoundAndFinishedByTheCardsRecovery
     EXPECT_EQ(outcome.out, "没有需要恢复的内容\n");
 }
 
+// At a terminal, each interrupted folder is asked about on its own, one after the other.
+TEST_F(CardCommandsTest, AtATerminalEachInterruptedFolderIsAskedAbout) {
+    const auto interrupt = [](const fs::path& folder, const std::u16string& name) {
+        Journal journal;
+        journal.tracks = {{1, 0, name, u"1" + name}};
+        fs::create_directory(folder / "cytempfile");
+        ASSERT_TRUE(
+            writeJournal(nativeFileSystem(), fromUtf8((folder / "cytempfile").string()), journal));
+        fs::rename(folder / toUtf8(name), folder / "cytempfile" / toUtf8(scratchName(0)));
+    };
+    interrupt(card.file("10鸟"), u"c.wav");
+    interrupt(card.file("2鸟/深"), u"g.wav");
+
+    std::istringstream in("f\nu\n");
+    std::ostringstream out, err;
+    Console console{in, out, err, true, false};
+    const int code = run({"recover", root, "--recursive"}, console);
+    EXPECT_TRUE(code == kExitOk || code == kExitOrderNotKept) << err.str();
+    const std::string questions = err.str();
+    const std::size_t first = questions.find("文件夹 " + folder("10鸟") + " 有一次没有完成的保存");
+    const std::size_t second =
+        questions.find("文件夹 " + folder("2鸟" + separator() + "深") + " 有一次没有完成的保存");
+    ASSERT_NE(first, std::string::npos) << questions;
+    ASSERT_NE(second, std::string::npos) << questions;
+    // The sub-folders come in the root's directory order, which this folder's system chooses:
+    // the first asked is finished, the second undone.
+    const bool birdsFirst = first < second;
+    EXPECT_EQ(namesIn(card.file("10鸟")),
+              (birdsFirst ? Names{"1c.wav", "d.wav"} : Names{"c.wav", "d.wav"}));
+    EXPECT_EQ(namesIn(card.file("2鸟/深")), (birdsFirst ? Names{"g.wav"} : Names{"1g.wav"}));
+}
+
 }  // namespace
 }  // namespace cuiyu::cli
