@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,8 +93,7 @@ class WindowUseTest : public QObject {
     std::unique_ptr<ScriptedDialogs> dialogs_;
     std::unique_ptr<cuiyu::test::RecordingShell> shell_;
     std::unique_ptr<TForm1> form_;
-    // The drive box remembers the folders read, and the save mode is kept: in settings of
-    // each test's own, never the user's.
+    // The drive box remembers the folders read: in settings of each test's own.
     std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
     void addTracks(const QStringList& names) {

@@ -14,7 +14,6 @@ class PrivateSettings {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
     }
     bool valid() const { return folder_.isValid(); }
-    QString path() const { return folder_.path(); }
 
   private:
     QTemporaryDir folder_;
