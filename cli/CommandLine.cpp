@@ -80,9 +80,12 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
         command
             ->add_option(
                 "--order", save.orderFile,
-                "按文件中的顺序：UTF-8 文本，每行一个文件名，每首曲目恰好一次\n"
+                "按文件中的顺序：UTF-8 文本，每行一个文件名，每首曲目恰好一次；"
+                "或导出的曲目顺序表（首行为其标题），如窗口的“按顺序表排列…”\n"
                 "the order of a UTF-8 file or pipe (such as <(...) or /dev/stdin), one file name a "
-                "line, each track once")
+                "line, each track once; or an order list that export wrote (its header line "
+                "first), applied as the window applies it: names match exactly or without their "
+                "leading numbers, unnamed tracks follow")
             ->type_name("FILE")
             ->group(group);
     CLI::Option* keywords =

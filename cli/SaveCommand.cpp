@@ -10,10 +10,12 @@
 #include "orderwriter/CardSave.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
+#include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tracklist/KeywordArrangement.h"
 #include "tracklist/NaturalSort.h"
 #include "tracklist/OrderFromNames.h"
+#include "tracklist/OrderListImport.h"
 #include "tracklist/PinyinSort.h"
 #include "tracklist/TagReader.h"
 
@@ -34,24 +36,49 @@ std::optional<std::string> readOrderFile(const std::string& path, Console& conso
     return bytes;
 }
 
+// A plain file of names: every track named once, exactly.
+int applyNames(std::string_view bytes, TrackList& list, Console& console) {
+    OrderFromNamesResult ordered = orderFromNames(list.rows(), bytes);
+    if (!ordered.ok) {
+        printError("save", ordered.message, console);
+        return kExitFailure;
+    }
+    list.clear();
+    for (auto& row : ordered.rows) {
+        list.append(std::move(row));
+    }
+    return kExitOk;
+}
+
+// The export's own file (its header line first), applied as the window's "按顺序表排列…" applies
+// it: names match exactly or with their sequence numbers set aside, the tracks it does not name
+// follow, and what did not match is told before the save goes on.
+int applyOrderList(const std::string& path, std::string_view bytes, TrackList& list,
+                   Console& console) {
+    OrderListImportJob job;
+    job.setPath(fromUtf8(path));
+    if (!job.apply(bytes, list)) {
+        printError("save", job.errorText(), console);
+        return kExitFailure;
+    }
+    if (!job.result().complete()) {
+        printError("save", job.result().message, console);
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int arrange(const SaveOptions& options, const std::u16string& root, TrackList& list,
             Console& console) {
     if (options.orderFile) {
-        const auto text = readOrderFile(*options.orderFile, console);
-        if (!text) {
+        const auto bytes = readOrderFile(*options.orderFile, console);
+        if (!bytes) {
             return kExitFailure;
         }
-        OrderFromNamesResult ordered = orderFromNames(list.rows(), *text);
-        if (!ordered.ok) {
-            printError("save", ordered.message, console);
-            return kExitFailure;
-        }
-        list.clear();
-        for (auto& row : ordered.rows) {
-            list.append(std::move(row));
-        }
+        return isOrderListExport(*bytes, systemCodePage())
+                   ? applyOrderList(*options.orderFile, *bytes, list, console)
+                   : applyNames(*bytes, list, console);
     } else if (options.keywords) {
         OwnTagReader tags;
         KeywordArrangementJob job(tags);

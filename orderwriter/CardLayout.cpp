@@ -107,6 +107,13 @@ std::optional<std::size_t> scratchIndex(std::u16string_view name) {
     return number == 0 ? std::nullopt : std::optional<std::size_t>(number - 1);
 }
 
+bool moveTrack(FileSystem& fs, const std::u16string& deviceRoot,
+               const std::u16string& temporaryFolder, const TrackToPlace& track, TrackMove way) {
+    const std::u16string inRoot = inFolder(deviceRoot, track.rootName);
+    const std::u16string waiting = inFolder(temporaryFolder, track.scratch);
+    return way == TrackMove::Park ? fs.moveFile(inRoot, waiting) : fs.moveFile(waiting, inRoot);
+}
+
 TemporaryFolderState temporaryFolderState(FileSystem& fs, const std::u16string& deviceRoot) {
     switch (fs.pathKind(temporaryFolder(deviceRoot))) {
         case PathKind::Missing:

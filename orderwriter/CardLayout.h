@@ -41,6 +41,19 @@ std::optional<std::size_t> scratchIndex(std::u16string_view name);
 // "CY000002.TRK"); isScratchLeftover(leftover) must hold.
 std::u16string scratchNameOfLeftover(std::u16string_view leftover);
 
+// A track's two places: the temporary folder under `scratch`, and the root under `rootName` (its
+// new name when a save or a finishing recovery places it, its old name when an undo does).
+struct TrackToPlace {
+    std::u16string scratch;
+    std::u16string rootName;
+};
+
+// A track's one move: out of the root to wait under its scratch name, or back under its root
+// name. A rename that never replaces (invariant 4); false when it fails, lastError telling why.
+enum class TrackMove { Park, Unpark };
+bool moveTrack(FileSystem& fs, const std::u16string& deviceRoot,
+               const std::u16string& temporaryFolder, const TrackToPlace& track, TrackMove way);
+
 // The journal, its second copy, their draft or the marker.
 bool isJournalFile(std::u16string_view name);
 bool isLockFile(std::u16string_view name);

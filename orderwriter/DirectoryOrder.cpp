@@ -1,7 +1,6 @@
 #include "orderwriter/DirectoryOrder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <unordered_map>
 
@@ -72,150 +71,154 @@ OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
     return check;
 }
 
-RepairResult OrderRepair::run(const std::vector<OrderedTrack>& tracks) {
-    RepairResult result;
-    std::vector<std::u16string> names;
-    names.reserve(tracks.size());
-    for (const auto& track : tracks) {
-        names.push_back(track.name);
-    }
-    OrderCheck check = checkOrder(fs_, root_, names);
-    if (!check.readable || !check.absent.empty()) {
-        result.failed = true;
-        result.errorCode = fs_.lastError();
-        if (!check.absent.empty()) {
-            result.failedTrack = check.absent.front();
-            result.errorCode = ENOENT;
+struct OrderRepair::Run {
+    explicit Run(const std::vector<TrackToPlace>& placed) : tracks(placed) {
+        names.reserve(tracks.size());
+        for (const auto& track : tracks) {
+            names.push_back(track.rootName);
         }
-        return result;
+    }
+
+    const std::vector<TrackToPlace>& tracks;
+    std::vector<std::u16string> names;  // the tracks' root names, in the wanted order
+    int budget = 0;                     // rounds of placeholders at most
+    RepairResult result;
+    int nextPlaceholder = 1;
+    std::vector<std::u16string> placeholders;  // those standing now, oldest first
+    int placementsBackwards = 0;  // placeholders in a row that landed before the one made before
+    bool newestFirst = false;
+    bool placeholdersListedFirst = false;  // the probe's two, ahead of every other entry
+    bool givenUp = false;                  // the rest of the tracks come back unchecked
+};
+
+RepairResult OrderRepair::run(const std::vector<TrackToPlace>& tracks) {
+    Run run(tracks);
+    OrderCheck check;
+    if (!readBack(run, check)) {
+        if (!check.absent.empty()) {
+            run.result.failedTrack = check.absent.front();
+        }
+        return std::move(run.result);
     }
     if (check.outOfPlace.empty()) {
-        result.inOrder = true;
-        result.unlisted = std::move(check.unlisted);
-        return result;
+        keep(run, std::move(check));
+        return std::move(run.result);
     }
-    if (budget_ < 0) {
-        budget_ = 64 + 4 * static_cast<int>(check.entries);
-    }
+    run.budget = budget_ >= 0 ? budget_ : 64 + 4 * static_cast<int>(check.entries);
     // Two placeholders first: a folder that lists the newer before the older (tmpfs) keeps no
     // slot order, and moving every track out and back would only cost time.
-    const auto probed = budget_ >= 2 ? putsNewestFirst(result) : std::optional<bool>(false);
+    const auto probed = run.budget >= 2 ? putsNewestFirst(run) : std::optional<bool>(false);
     if (!probed) {
-        return result;  // failed
+        return std::move(run.result);  // failed
     }
     if (*probed) {
-        result.newestFirst = true;
-        // The placeholders listed first, the newer first, and every track before the one placed
-        // just before it: a card's driver that lists from memory. Its disk holds the order the
-        // placing wrote; the listing cannot show it.
-        result.listingDistrusted = placeholdersListedFirst_ &&
-                                   check.outOfPlace.size() + 1 == tracks.size() &&
-                                   fs_.volumeFormat(root_) != VolumeFormat::Other;
-        if (!result.listingDistrusted) {
-            result.outOfPlace = std::move(check.outOfPlace);
-            result.unlisted = std::move(check.unlisted);
-        }
-        return result;
+        giveUpOnNewestFirst(run, std::move(check));
+        return std::move(run.result);
     }
-
-    // From the first track out of place on, every track leaves the root and comes back one by
-    // one, each checked against the one before it.
-    const std::size_t first = check.outOfPlace.front();
-    for (std::size_t i = first; i < tracks.size(); ++i) {
-        if (!park(tracks[i], result, i)) {
-            removePlaceholders();
-            return result;
-        }
+    if (moveOutAndBack(run, check.outOfPlace.front()) && readBack(run, check)) {
+        keep(run, std::move(check));
     }
-    bool givenUp = false;
-    for (std::size_t i = first; i < tracks.size(); ++i) {
-        if (!unpark(tracks[i], result, i)) {
-            removePlaceholders();
-            return result;
-        }
-        while (!givenUp && !standsAfter(tracks[i].name, tracks[i - 1].name)) {
-            if (result.placeholders >= budget_ || newestFirst_) {
-                givenUp = true;  // this folder keeps no slot order: place the rest unchecked
-                break;
-            }
-            if (!park(tracks[i], result, i)) {
-                removePlaceholders();
-                return result;
-            }
-            const Placeholder made = addPlaceholder(result);
-            if (!unpark(tracks[i], result, i) || made == Placeholder::Failed) {
-                removePlaceholders();
-                return result;
-            }
-            if (made == Placeholder::NoRoom) {
-                givenUp = true;  // the folder takes no new entry: nothing more to try
-            }
-        }
-    }
-    result.newestFirst = newestFirst_;
-    if (!removePlaceholders()) {
-        result.failed = true;
-        result.errorCode = fs_.lastError();
-        return result;
-    }
-    check = checkOrder(fs_, root_, names);
-    if (!check.readable || !check.absent.empty()) {
-        result.failed = true;
-        result.errorCode = check.readable ? ENOENT : fs_.lastError();
-        return result;
-    }
-    result.inOrder = check.inOrder();
-    result.outOfPlace = std::move(check.outOfPlace);
-    result.unlisted = std::move(check.unlisted);
-    return result;
+    return std::move(run.result);
 }
 
-std::optional<bool> OrderRepair::putsNewestFirst(RepairResult& result) {
-    const Placeholder older = addPlaceholder(result);
-    const Placeholder newer = older == Placeholder::Made ? addPlaceholder(result) : older;
+bool OrderRepair::readBack(Run& run, OrderCheck& check) {
+    check = checkOrder(fs_, root_, run.names);
+    if (check.readable && check.absent.empty()) {
+        return true;
+    }
+    run.result.failed = true;
+    run.result.errorCode =
+        check.readable ? whyAbsent(run.names[check.absent.front()]) : fs_.lastError();
+    return false;
+}
+
+void OrderRepair::keep(Run& run, OrderCheck check) {
+    run.result.inOrder = check.inOrder();
+    run.result.outOfPlace = std::move(check.outOfPlace);
+    run.result.unlisted = std::move(check.unlisted);
+}
+
+void OrderRepair::giveUpOnNewestFirst(Run& run, OrderCheck check) {
+    run.result.newestFirst = true;
+    // The placeholders listed first, the newer first, and every track before the one placed
+    // just before it: a card's driver that lists from memory. Its disk holds the order the
+    // placing wrote; the listing cannot show it.
+    run.result.listingDistrusted = run.placeholdersListedFirst &&
+                                   check.outOfPlace.size() + 1 == run.tracks.size() &&
+                                   fs_.volumeFormat(root_) != VolumeFormat::Other;
+    if (!run.result.listingDistrusted) {
+        keep(run, std::move(check));
+    }
+}
+
+bool OrderRepair::moveOutAndBack(Run& run, std::size_t first) {
+    // From the first track out of place on, every track leaves the root and comes back one by
+    // one, each checked against the one before it.
+    bool moved = true;
+    for (std::size_t i = first; moved && i < run.tracks.size(); ++i) {
+        moved = move(run, i, TrackMove::Park);
+    }
+    for (std::size_t i = first; moved && i < run.tracks.size(); ++i) {
+        moved = move(run, i, TrackMove::Unpark) && settle(run, i);
+    }
+    if (!moved) {
+        removePlaceholders(run);  // the failed step's reason stands
+        return false;
+    }
+    run.result.newestFirst = run.newestFirst;
+    return removePlaceholders(run) || fail(run);
+}
+
+bool OrderRepair::settle(Run& run, std::size_t index) {
+    // Where the track landed too early, the room it took goes to a placeholder and it comes back
+    // once more: each round uses up free room.
+    while (!run.givenUp && !standsAfter(run, index)) {
+        if (run.result.placeholders >= run.budget || run.newestFirst) {
+            run.givenUp = true;  // this folder keeps no slot order: place the rest unchecked
+            break;
+        }
+        if (!move(run, index, TrackMove::Park)) {
+            return false;
+        }
+        const Placeholder made = addPlaceholder(run);
+        if (!move(run, index, TrackMove::Unpark) || made == Placeholder::Failed) {
+            return false;
+        }
+        if (made == Placeholder::NoRoom) {
+            run.givenUp = true;  // the folder takes no new entry: nothing more to try
+        }
+    }
+    return true;
+}
+
+bool OrderRepair::move(Run& run, std::size_t index, TrackMove way) {
+    ++run.result.moves;
+    return moveTrack(fs_, root_, temporary_, run.tracks[index], way) || fail(run, index);
+}
+
+std::optional<bool> OrderRepair::putsNewestFirst(Run& run) {
+    const Placeholder older = addPlaceholder(run);
+    const Placeholder newer = older == Placeholder::Made ? addPlaceholder(run) : older;
     bool newestFirst = false;
     if (newer == Placeholder::Made) {
         const auto where = positions(fs_, root_);
         if (where) {
-            const auto first = where->find(asciiLower(placeholderNames_[0]));
-            const auto second = where->find(asciiLower(placeholderNames_[1]));
+            const auto first = where->find(asciiLower(run.placeholders[0]));
+            const auto second = where->find(asciiLower(run.placeholders[1]));
             newestFirst =
                 first != where->end() && second != where->end() && second->second < first->second;
             // Listed ahead of everything, as a driver that lists from memory puts what it made.
-            placeholdersListedFirst_ = newestFirst && second->second == 0 && first->second == 1;
+            run.placeholdersListedFirst = newestFirst && second->second == 0 && first->second == 1;
         }
     }
-    if (!removePlaceholders() || older == Placeholder::Failed || newer == Placeholder::Failed) {
-        result.failed = true;
-        result.errorCode = fs_.lastError();
+    if (!removePlaceholders(run) || older == Placeholder::Failed || newer == Placeholder::Failed) {
+        fail(run);
         return std::nullopt;
     }
     return newestFirst;
 }
 
-bool OrderRepair::park(const OrderedTrack& track, RepairResult& result, std::size_t index) {
-    ++result.moves;
-    if (fs_.moveFile(inFolder(root_, track.name), inFolder(temporary_, track.scratch))) {
-        return true;
-    }
-    result.failed = true;
-    result.errorCode = fs_.lastError();
-    result.failedTrack = index;
-    return false;
-}
-
-bool OrderRepair::unpark(const OrderedTrack& track, RepairResult& result, std::size_t index) {
-    ++result.moves;
-    if (fs_.moveFile(inFolder(temporary_, track.scratch), inFolder(root_, track.name))) {
-        return true;
-    }
-    result.failed = true;
-    result.errorCode = fs_.lastError();
-    result.failedTrack = index;
-    return false;
-}
-
-bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& previous) {
+bool OrderRepair::standsAfter(Run& run, std::size_t index) {
     const auto where = positions(fs_, root_);
     if (!where) {
         return true;  // unreadable now: the final check tells
@@ -226,24 +229,25 @@ bool OrderRepair::standsAfter(const std::u16string& name, const std::u16string& 
     };
     // A folder whose new entries come before the ones made just earlier keeps no slot order
     // (tmpfs lists the newest first): two such placeholders in a row and the repair stops.
-    if (placeholders_.size() >= 2) {
-        const auto last = at(placeholderNames_[placeholders_.size() - 1]);
-        const auto before = at(placeholderNames_[placeholders_.size() - 2]);
+    const std::size_t made = run.placeholders.size();
+    if (made >= 2) {
+        const auto last = at(run.placeholders[made - 1]);
+        const auto before = at(run.placeholders[made - 2]);
         if (last && before && *last < *before) {
-            newestFirst_ = ++placementsBackwards_ >= 2;
+            run.newestFirst = ++run.placementsBackwards >= 2;
         } else {
-            placementsBackwards_ = 0;
+            run.placementsBackwards = 0;
         }
     }
-    const auto track = at(name);
-    const auto predecessor = at(previous);
+    const auto track = at(run.names[index]);
+    const auto predecessor = at(run.names[index - 1]);
     return !track || !predecessor || *track > *predecessor;
 }
 
-OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
+OrderRepair::Placeholder OrderRepair::addPlaceholder(Run& run) {
     // A fresh name: one the folder does not hold.
-    while (nextPlaceholder_ < 10000) {
-        const std::u16string name = placeholderName(nextPlaceholder_++);
+    while (run.nextPlaceholder < kPlaceholderNumbers) {
+        const std::u16string name = placeholderName(run.nextPlaceholder++);
         const std::u16string path = inFolder(root_, name);
         if (fs_.fileExists(path) || fs_.folderExists(path)) {
             continue;
@@ -252,26 +256,39 @@ OrderRepair::Placeholder OrderRepair::addPlaceholder(RepairResult& result) {
             if (fs_.errorKind(fs_.lastError()) == ErrorKind::NoSpace) {
                 return Placeholder::NoRoom;
             }
-            result.failed = true;
-            result.errorCode = fs_.lastError();
+            fail(run);
             return Placeholder::Failed;
         }
-        placeholders_.push_back(path);
-        placeholderNames_.push_back(name);
-        ++result.placeholders;
+        run.placeholders.push_back(name);
+        ++run.result.placeholders;
         return Placeholder::Made;
     }
     return Placeholder::NoRoom;
 }
 
-bool OrderRepair::removePlaceholders() {
+bool OrderRepair::removePlaceholders(Run& run) {
     bool removed = true;
-    for (const auto& path : placeholders_) {
-        removed = fs_.deleteFile(path) && removed;
+    for (const auto& name : run.placeholders) {
+        removed = fs_.deleteFile(inFolder(root_, name)) && removed;
     }
-    placeholders_.clear();
-    placeholderNames_.clear();
+    run.placeholders.clear();
     return removed;
+}
+
+int OrderRepair::whyAbsent(const std::u16string& name) {
+    // Its open fails with the system's own code (not found, or what else keeps it out of sight).
+    fs_.setLastError(0);
+    (void)fs_.openFile(inFolder(root_, name), OpenMode::ReadNoFollow);
+    return fs_.lastError();
+}
+
+bool OrderRepair::fail(Run& run, std::optional<std::size_t> track) {
+    run.result.failed = true;
+    run.result.errorCode = fs_.lastError();
+    if (track) {
+        run.result.failedTrack = track;
+    }
+    return false;
 }
 
 }  // namespace cuiyu

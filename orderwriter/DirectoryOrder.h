@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "orderwriter/CardLayout.h"
 #include "platform/FileSystem.h"
 
 namespace cuiyu {
@@ -35,7 +36,11 @@ struct OrderCheck {
     // Audio files the names do not hold that stand before the last name found (a file added to
     // the root meanwhile): a player plays them between the tracks.
     std::vector<std::u16string> unlisted;
-    bool inOrder() const { return readable && outOfPlace.empty() && absent.empty(); }
+    // The one meaning of "in order" (invariant 9): every name found, in the wanted order, and
+    // no unlisted audio file before the last of them.
+    bool inOrder() const {
+        return readable && outOfPlace.empty() && absent.empty() && unlisted.empty();
+    }
 };
 
 // Compares the order of `names` (wanted order) with the folder's directory order. Names are
@@ -43,17 +48,11 @@ struct OrderCheck {
 OrderCheck checkOrder(FileSystem& fs, const std::u16string& folder,
                       const std::vector<std::u16string>& names);
 
-// A track in the root under `name`, with a free name in the temporary folder to wait under.
-struct OrderedTrack {
-    std::u16string name;
-    std::u16string scratch;
-};
-
 struct RepairResult {
     bool failed = false;  // a step failed (errorCode); a move: failedTrack tells whose
     int errorCode = 0;
     std::optional<std::size_t> failedTrack;
-    bool inOrder = false;
+    bool inOrder = false;                  // OrderCheck::inOrder, after the repair
     std::vector<std::size_t> outOfPlace;   // as OrderCheck, after the repair
     std::vector<std::u16string> unlisted;  // as OrderCheck, after the repair
     int moves = 0;                         // moves the repair made
@@ -72,29 +71,36 @@ class OrderRepair {
     // Rounds of placeholders at most; unset, a bound that grows with the folder's entries.
     void setPlaceholderBudget(int budget) { budget_ = budget; }
 
-    // Makes the root hold `tracks` (all in the root under their names) in this order.
-    RepairResult run(const std::vector<OrderedTrack>& tracks);
+    // Makes the root hold `tracks` (all in the root under their root names) in this order; each
+    // waits under its scratch name while it is out.
+    RepairResult run(const std::vector<TrackToPlace>& tracks);
 
   private:
-    bool park(const OrderedTrack& track, RepairResult& result, std::size_t index);
-    bool unpark(const OrderedTrack& track, RepairResult& result, std::size_t index);
-    bool standsAfter(const std::u16string& name, const std::u16string& previous);
+    struct Run;  // one run's tracks, what it found and did, and its placeholders
+    // The root read back; false (failed) when it cannot be read or a track is not in it.
+    bool readBack(Run& run, OrderCheck& check);
+    // What a reading found, as the run's outcome.
+    static void keep(Run& run, OrderCheck check);
     // Whether a new entry lands before the one made just earlier; nullopt when a step failed.
-    std::optional<bool> putsNewestFirst(RepairResult& result);
+    std::optional<bool> putsNewestFirst(Run& run);
+    void giveUpOnNewestFirst(Run& run, OrderCheck check);
+    // From `first` on, every track out and back one by one, each made to stand after the one
+    // before it; the placeholders removed again.
+    bool moveOutAndBack(Run& run, std::size_t first);
+    bool settle(Run& run, std::size_t index);
+    bool move(Run& run, std::size_t index, TrackMove way);
+    bool standsAfter(Run& run, std::size_t index);
     enum class Placeholder { Made, NoRoom, Failed };
-    Placeholder addPlaceholder(RepairResult& result);
-    bool removePlaceholders();
+    Placeholder addPlaceholder(Run& run);
+    bool removePlaceholders(Run& run);
+    // The system's reason why a track the listing lacks is not in the root.
+    int whyAbsent(const std::u16string& name);
+    bool fail(Run& run, std::optional<std::size_t> track = std::nullopt);
 
     FileSystem& fs_;
     std::u16string root_;
     std::u16string temporary_;
     int budget_ = -1;
-    int nextPlaceholder_ = 1;
-    std::vector<std::u16string> placeholders_;  // paths
-    std::vector<std::u16string> placeholderNames_;
-    int placementsBackwards_ = 0;
-    bool newestFirst_ = false;
-    bool placeholdersListedFirst_ = false;  // the probe's two, ahead of every other entry
 };
 
 }  // namespace cuiyu

@@ -11,14 +11,13 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
                            const std::vector<TrackToPlace>& tracks, const PlacingOptions& options,
                            int placeholderBudget) {
     PlacingResult result;
-    std::vector<OrderedTrack> placed;
+    std::vector<TrackToPlace> placed;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (options.beforeMove) {
             options.beforeMove(i);
         }
-        if (fs.moveFile(inFolder(temporaryFolder, tracks[i].scratch),
-                        inFolder(deviceRoot, tracks[i].target))) {
-            placed.push_back({tracks[i].target, tracks[i].scratch});
+        if (moveTrack(fs, deviceRoot, temporaryFolder, tracks[i], TrackMove::Unpark)) {
+            placed.push_back(tracks[i]);
             result.placed.push_back(i);
         } else if (options.leaveTakenNames &&
                    fs.errorKind(fs.lastError()) == ErrorKind::NameTaken) {
@@ -63,7 +62,7 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
         result.error = fs.lastError();
         return result;
     }
-    result.inOrder = repaired.inOrder && repaired.unlisted.empty();
+    result.inOrder = repaired.inOrder;
     result.listingDistrusted = repaired.listingDistrusted;
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);

@@ -2,9 +2,9 @@
 // The one routine that brings waiting tracks back into the root in a chosen order and makes the
 // root keep it: the save's pass 2 and the recovery's finish or undo both end here, so the two
 // can never disagree about what "in place" means. Each track moves from its scratch name in the
-// temporary folder to its target name in the root; then the root is read back and repaired
-// (DirectoryOrder.h), and audio files no track list holds that stand between the tracks are
-// named.
+// temporary folder to its root name (TrackToPlace, CardLayout.h); then the root is read back and
+// repaired (DirectoryOrder.h), and audio files no track list holds that stand between the tracks
+// are named.
 
 #include <cstddef>
 #include <functional>
@@ -18,17 +18,12 @@
 
 namespace cuiyu {
 
-struct TrackToPlace {
-    std::u16string scratch;  // its name in the temporary folder
-    std::u16string target;   // its name in the root
-};
-
 struct PlacingOptions {
     // Runs before a track's move (the save stamps it there); the index is into the tracks.
     std::function<void(std::size_t)> beforeMove;
     // Runs after each track, moved or not (progress).
     std::function<void()> afterEach;
-    // A target name another file took meanwhile leaves the track waiting (recovery); without
+    // A root name another file took meanwhile leaves the track waiting (recovery); without
     // it such a move fails the routine.
     bool leaveTakenNames = false;
 };

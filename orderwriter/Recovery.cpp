@@ -250,7 +250,7 @@ bool RecoveryJob::gatherTracks(const Journal& journal, bool rootHasNewNames,
             report_.notFound.push_back(track.oldName);
             continue;
         }
-        if (!fs_.moveFile(inFolder(deviceRoot_, rootName), waiting)) {
+        if (!moveTrack(fs_, deviceRoot_, temporary, {scratchName(i), rootName}, TrackMove::Park)) {
             return fail(JobStep::ParkTrack, fs_.lastError(),
                         TrackWhereabouts{track.oldName, track.newName, {}});
         }
@@ -283,7 +283,7 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
     const PlacingResult placed =
         placeInOrder(fs_, deviceRoot_, temporaryFolder(deviceRoot_), tracks, options);
     for (const std::size_t index : placed.nameTaken) {
-        report_.notMoved.push_back(tracks[index].target);
+        report_.notMoved.push_back(tracks[index].rootName);
     }
     if (placed.failed) {
         const FailedStep failure = placingFailure(placed, journal, journalIndex);
@@ -292,7 +292,7 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
     report_.listingDistrusted = placed.listingDistrusted;
     for (const std::size_t index : placed.outOfPlace) {
-        report_.outOfPlace.push_back(tracks[index].target);
+        report_.outOfPlace.push_back(tracks[index].rootName);
     }
     report_.unlisted = placed.unlisted;
     return true;

@@ -72,7 +72,7 @@ bool SaveJob::complete() {
     }
     std::vector<bool> waiting;
     const bool verified =
-        parkAll(*journal_, waiting) && placeAll(*journal_, waiting, planIndex_) && clear(*lock_);
+        parkAll(*journal_, waiting) && placeAll(*journal_, waiting, planIndex_) && finishUp(*lock_);
     lock_ = nullptr;
     journal_.reset();
     report_.message = saveMessage(report_, fs_);
@@ -201,11 +201,11 @@ bool SaveJob::checkNewNames(const std::vector<DirectoryEntry>& entries,
     std::vector<std::u16string> newNames;
     std::unordered_set<std::u16string> taken;  // two new names the card would take for one
     for (const Moving& track : moving) {
-        const std::u16string& newfile = plan_[track.planIndex].newfile;
-        newNames.push_back(newfile);
-        std::u16string upper = cardUpperCase(newfile);
+        const std::u16string& newName = plan_[track.planIndex].newfile;
+        newNames.push_back(newName);
+        std::u16string upper = cardUpperCase(newName);
         if (staying.count(upper) != 0 || !taken.insert(std::move(upper)).second) {
-            clashes.push_back(newfile);
+            clashes.push_back(newName);
         }
     }
     if (!clashes.empty()) {
@@ -324,8 +324,8 @@ bool SaveJob::parkAll(const Journal& journal, std::vector<bool>& waiting) {
     waiting.assign(journal.tracks.size(), false);
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
         const JournalTrack& track = journal.tracks[i];
-        if (fs_.moveFile(inFolder(deviceRoot_, track.oldName),
-                         inFolder(temporary_, scratchName(i)))) {
+        if (moveTrack(fs_, deviceRoot_, temporary_, {scratchName(i), track.oldName},
+                      TrackMove::Park)) {
             waiting[i] = true;
         } else if (fs_.errorKind(fs_.lastError()) == ErrorKind::NotFound) {
             report_.missing.push_back(track.oldName);  // gone since the list was read
@@ -383,7 +383,7 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
         return fail(failure.step, failure.error, failure.track);
     }
     for (const std::size_t index : placed.outOfPlace) {
-        report_.outOfPlace.push_back(tracks[index].target);
+        report_.outOfPlace.push_back(tracks[index].rootName);
     }
     report_.unlisted = placed.unlisted;
     report_.outcome = placed.inOrder             ? SaveOutcome::Verified
@@ -395,7 +395,7 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
 // Invariants 10, 11 and 13: journal first, then the folder; the last push is looked at too.
 // The save is finished when its journal is gone: what fails after that is a note, and the next
 // job clears what is left.
-bool SaveJob::clear(CardLock& lock) {
+bool SaveJob::finishUp(CardLock& lock) {
     const bool verified = report_.outcome == SaveOutcome::Verified;
     if (const JournalStep cleared = clearJournal(fs_, temporary_); !cleared) {
         if (journalPresent(fs_, temporary_)) {

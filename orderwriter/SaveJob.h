@@ -17,7 +17,7 @@
 // under a lock the caller holds), then complete(), or withdraw() to undo what prepare made.
 //
 // Phases, one function each: check the card (refuse before touching), write the journal,
-// park all, place in order (stamping on the way) with the verify-and-repair, clear.
+// park all, place in order (stamping on the way) with the verify-and-repair, finish up.
 
 #include <cstdint>
 #include <functional>
@@ -81,7 +81,7 @@ class SaveJob {
     void setDeviceRoot(std::u16string deviceRoot) { deviceRoot_ = std::move(deviceRoot); }
     // A copy of the list's rows, taken once: later edits of the list do not reach the job.
     void setRows(std::vector<TrackRow> rows) { rows_ = std::move(rows); }
-    // The tag stamping of MP3 and WMA files.
+    // The clear-tags option: each MP3 and WMA track is stamped where it waits (TagStamping.h).
     void setClearTags(bool clearTags) { clearTags_ = clearTags; }
     // Every track keeps its name; only the order changes.
     void setKeepNames(bool keepNames) { keepNames_ = keepNames; }
@@ -141,7 +141,8 @@ class SaveJob {
     bool parkAll(const Journal& journal, std::vector<bool>& waiting);
     bool placeAll(const Journal& journal, const std::vector<bool>& waiting,
                   const std::vector<std::size_t>& planIndex);
-    bool clear(CardLock& lock);
+    // Clears the journal, then the rest of the temporary folder (invariant 10).
+    bool finishUp(CardLock& lock);
     // Undoes what the checks made (the journal, the folder) and reports the refusal.
     bool refuse(Refusal refusal);
     // A failed write before the first move, refused as read-only, full or unwritable.

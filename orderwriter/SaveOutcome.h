@@ -58,7 +58,7 @@ enum class JobStep {
     WriteJournal,
     ParkTrack,  // a track into the temporary folder
     MarkNewNames,
-    PlaceTrack,  // a track back into the root under its target name
+    PlaceTrack,  // a track back into the root under its root name
     RepairOrder,
     FlushRoot,  // pushing the root's new entries to the card
     ClearJournal,

@@ -191,6 +191,62 @@ std::u16string fromUtf8(std::string_view bytes) {
     return decodeUtf8(bytes, false);
 }
 
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 0;
+        if (b0 < 0x80) {
+            length = 1;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        const auto b1 = static_cast<unsigned char>(length > 1 ? bytes[i + 1] : 0);
+        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) ||
+            (b0 == 0xF4 && b1 > 0x8F)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes, bool* marked) {
+    const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+    if (marked != nullptr) {
+        *marked = mark;
+    }
+    return mark ? bytes.substr(3) : bytes;
+}
+
+std::vector<std::u16string_view> textLines(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find(u'\n');
+        std::u16string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::u16string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == u'\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::u16string pathFromBytes(std::string_view bytes) {
     return decodeUtf8(bytes, true);
 }

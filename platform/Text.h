@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cuiyu {
 
@@ -34,6 +35,16 @@ void appendUtf16(std::u16string& out, std::u32string_view codePoints);
 // The length of the longest start of `bytes` that ends on a whole UTF-8 sequence: what a writer
 // that converts as it goes may hand on, keeping a character cut by the buffer's end for later.
 std::size_t completeUtf8Length(std::string_view bytes);
+
+// Text files of names (an order file, an order list), read alike by every reader of them.
+// Whether the bytes are UTF-8 as the standard has it: no overlong form, no surrogate, nothing past
+// U+10FFFF, no sequence cut off. Text in another code page can hold such bytes (GBK "怼" is ED A1).
+bool isUtf8(std::string_view bytes);
+// The bytes after a leading UTF-8 byte-order mark, or all of them; `marked` tells which.
+std::string_view withoutByteOrderMark(std::string_view bytes, bool* marked = nullptr);
+// The lines of a text: each ends at LF, a CR just before it going with it; a last line without
+// LF counts. Line n (counted from 1) is element n - 1.
+std::vector<std::u16string_view> textLines(std::u16string_view text);
 
 // Upper-cases every letter with a one-unit upper case (ß stays), as Windows compares attribute
 // names without regard to case: the system's own mapping there, the C.UTF-8 locale's elsewhere.

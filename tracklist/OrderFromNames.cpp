@@ -9,8 +9,8 @@ namespace cuiyu {
 
 namespace {
 
-bool isBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+bool isBlank(std::u16string_view line) {
+    return line.find_first_not_of(u" \t") == std::u16string_view::npos;
 }
 
 std::u16string lineList(const std::vector<NamedLine>& lines) {
@@ -25,9 +25,7 @@ std::u16string lineList(const std::vector<NamedLine>& lines) {
 
 OrderFromNamesResult orderFromNames(const std::vector<TrackRow>& rows, std::string_view utf8Text) {
     OrderFromNamesResult result;
-    if (utf8Text.substr(0, 3) == "\xEF\xBB\xBF") {
-        utf8Text.remove_prefix(3);
-    }
+    const std::u16string decoded = fromUtf8(withoutByteOrderMark(utf8Text));
     // Each name's rows not yet taken, in list order.
     std::unordered_map<std::u16string, std::deque<std::size_t>> waiting;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -35,18 +33,12 @@ OrderFromNamesResult orderFromNames(const std::vector<TrackRow>& rows, std::stri
     }
     std::vector<bool> taken(rows.size(), false);
     std::size_t lineNumber = 0;
-    while (!utf8Text.empty()) {
-        const std::size_t end = utf8Text.find('\n');
-        std::string_view line = utf8Text.substr(0, end);
-        utf8Text.remove_prefix(end == std::string_view::npos ? utf8Text.size() : end + 1);
+    for (const std::u16string_view line : textLines(decoded)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         if (isBlank(line)) {
             continue;
         }
-        const std::u16string name = fromUtf8(line);
+        const std::u16string name(line);
         const auto found = waiting.find(name);
         if (found == waiting.end()) {
             result.unknown.push_back({lineNumber, name});

@@ -12,44 +12,6 @@ namespace cuiyu {
 
 namespace {
 
-// A message box stays readable: the first ten, then how many in all.
-
-bool isUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        if (b0 < 0x80) {
-            length = 1;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        // Overlong forms, surrogates and code points above U+10FFFF are no UTF-8: GBK text can
-        // hold their bytes ("怼" is ED A1).
-        const auto b1 = static_cast<unsigned char>(length > 1 ? bytes[i + 1] : 0);
-        if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) ||
-            (b0 == 0xF4 && b1 > 0x8F)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 std::u16string_view trimmed(std::u16string_view text) {
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; };
     while (!text.empty() && blank(text.front())) {
@@ -92,29 +54,19 @@ std::u16string arrangementMessage(const OrderListArrangement& result) {
 // Rows not yet taken under one key, in list order.
 using Waiting = std::unordered_map<std::u16string, std::deque<std::size_t>>;
 
-}  // namespace
-
-std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
-    bool utf8 = false;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        utf8 = true;
-    }
-    utf8 = utf8 || isUtf8(bytes);
-    const std::u16string text = utf8 ? fromUtf8(bytes) : decodeCodePage(bytes, codePage);
+// The named lines; `exported` tells whether the export's header came first.
+std::vector<NamedLine> namedLines(std::string_view bytes, int codePage, bool& exported) {
+    bool marked = false;
+    bytes = withoutByteOrderMark(bytes, &marked);
+    const std::u16string text =
+        marked || isUtf8(bytes) ? fromUtf8(bytes) : decodeCodePage(bytes, codePage);
 
     std::vector<NamedLine> lines;
-    std::u16string_view rest = text;
     std::size_t lineNumber = 0;
     bool firstNamed = true;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(u'\n');
-        std::u16string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+    exported = false;
+    for (std::u16string_view line : textLines(text)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == u'\r') {
-            line.remove_suffix(1);
-        }
         line = trimmed(line);
         if (line.empty() || isRule(line)) {
             continue;
@@ -122,12 +74,26 @@ std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
         // The export's header stands on its first line.
         if (firstNamed && line == kOrderListHeader) {
             firstNamed = false;
+            exported = true;
             continue;
         }
         firstNamed = false;
         lines.push_back({lineNumber, std::u16string(line)});
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage) {
+    bool exported = false;
+    return namedLines(bytes, codePage, exported);
+}
+
+bool isOrderListExport(std::string_view bytes, int codePage) {
+    bool exported = false;
+    (void)namedLines(bytes, codePage, exported);
+    return exported;
 }
 
 std::u16string withoutSequenceNumber(std::u16string_view caption) {
@@ -206,17 +172,17 @@ OrderListArrangement arrangeByOrderList(const std::vector<TrackRow>& rows,
 bool OrderListImportJob::start(TrackList& list) {
     errorText_.clear();
     result_ = {};
-    auto file = fs_.openFile(path_, OpenMode::Read);
-    if (!file) {
+    const auto bytes = fs_.readWhole(path_);
+    if (!bytes) {
         errorText_ =
             u"无法读取顺序表“" + displayText(path_) + u"”：" + fs_.errorText(fs_.lastError());
         return false;
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (const std::size_t got = file->read(buffer, sizeof buffer)) {
-        bytes.append(buffer, got);
-    }
+    return apply(*bytes, list);
+}
+
+bool OrderListImportJob::apply(std::string_view bytes, TrackList& list) {
+    errorText_.clear();
     const auto lines = orderListLines(bytes, codePage_ != 0 ? codePage_ : systemCodePage());
     result_ = arrangeByOrderList(list.rows(), lines);
     if (!list.empty() && result_.unnamed.size() == list.size()) {

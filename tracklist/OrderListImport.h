@@ -1,9 +1,10 @@
 #pragma once
 // Applying an order list to a card: the lines of an order list (the export's own file, or one file
-// name a line as `cuiyu-order save --order` takes) arrange the list. Unlike the command-line
-// tool's strict order, this one forgives: a card prepared like another rarely holds exactly the
-// same names, so lines that match nothing and tracks that no line names are reported, and the
-// unnamed tracks follow the named ones in their present order.
+// name a line) arrange the list, in the window and for `cuiyu-order save --order` given an
+// export. Unlike the command-line tool's strict order for a plain file of names, this one
+// forgives: a card prepared like another rarely holds exactly the same names, so lines that
+// match nothing and tracks that no line names are reported, and the unnamed tracks follow the
+// named ones in their present order.
 //
 //   OrderListImportJob job(fs);
 //   job.setPath(chosenFile);
@@ -25,6 +26,9 @@ namespace cuiyu {
 // the system code page). The export's header line and its rule of hyphens are passed over, as
 // are blank lines; a CR before a line end is dropped and blanks around a name are trimmed.
 std::vector<NamedLine> orderListLines(std::string_view bytes, int codePage);
+// Whether the bytes are the export's own file, read as orderListLines reads them: its header is
+// the first line that is neither blank nor a rule.
+bool isOrderListExport(std::string_view bytes, int codePage);
 
 // A caption with its leading sequence number set aside: "01竹鸡.mp3" gives "竹鸡.mp3". A name
 // of digits alone keeps them.
@@ -58,6 +62,9 @@ class OrderListImportJob {
 
     // False when the file cannot be read or names no track at all; errorText() tells why.
     [[nodiscard]] bool start(TrackList& list);
+    // As start, with the file's bytes read already (a pipe its caller read to its end); the path
+    // only names the file in the error text.
+    [[nodiscard]] bool apply(std::string_view bytes, TrackList& list);
 
     const OrderListArrangement& result() const { return result_; }
     const std::u16string& errorText() const { return errorText_; }

@@ -29,6 +29,7 @@
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
+#include "tracklist/OrderListExport.h"
 
 namespace cuiyu::cli {
 namespace {
@@ -348,6 +349,64 @@ TEST_F(SaveRecoverTest, KeepNamesPlansAndSavesWithEveryNameAsItWas) {
     std::sort(after.begin(), after.end());
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(after, wanted);
+}
+
+// An order list the export wrote (its header first, in the system code page, CR LF, names
+// numbered by an earlier save) is applied as the window applies it; a plain file of names stays
+// strict.
+TEST_F(SaveRecoverTest, AnExportedOrderListIsAppliedAsTheWindowAppliesIt) {
+    test::TempDir other;  // a card prepared like the one the golden list was exported from
+    for (const char* name : {"x.mp3", "02.wav", "7 鸟.wma", "03.mp3"}) {
+        test::writeBytes(other.file(name), std::string("audio of ") + name);
+    }
+    const std::string otherRoot = other.path().string();
+    const auto before = snapshot(other.path());
+    const std::string golden =
+        test::fixturePath("tracklist/order-list-three-rows-gbk.txt").string();
+    Outcome outcome = runCli({"save", otherRoot, "--order", golden, "--dry-run"});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "1\t03.mp3\t1.mp3\n2\t7 鸟.wma\t2 鸟.wma\n3\t02.wav\t3.wav\n4\tx.mp3\t4x.mp3\n");
+    EXPECT_NE(outcome.err.find("曲目列表已按顺序表排列。"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("x.mp3"), std::string::npos) << outcome.err;  // not named
+
+    // The same names without the header, as UTF-8: every name exactly, so "01 鸟.wma" is none.
+    test::writeBytes(elsewhere.file("names.txt"), "03.mp3\n01 鸟.wma\n02.wav\nx.mp3\n");
+    outcome = runCli({"save", otherRoot, "--order", elsewhere.file("names.txt").string(), "--yes"});
+    EXPECT_EQ(outcome.code, kExitFailure);
+    EXPECT_NE(outcome.err.find("第2行：01 鸟.wma"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("7 鸟.wma"), std::string::npos) << outcome.err;  // not named
+
+    // An export none of whose lines names a track of this card.
+    outcome = runCli({"save", root, "--order", golden, "--yes"});
+    EXPECT_EQ(outcome.code, kExitFailure);
+    EXPECT_NE(outcome.err.find("中没有一行与曲目列表中的曲目相符"), std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(outcome.out.empty());
+    EXPECT_EQ(snapshot(other.path()), before);
+
+    // One card's own export, in the order it lists, applied to a card of the same tracks: every
+    // name matches and nothing is told.
+    ASSERT_EQ(runCli({"export", root}).code, kExitOk);
+    const fs::path exported = card.file(toUtf8(kOrderListFileName));
+    const std::string bytes = test::readBytes(exported);
+    ASSERT_NE(bytes.find("\r\n"), std::string::npos);
+    fs::rename(exported, elsewhere.file("exported.txt"));
+    std::vector<std::string> listed;
+    std::istringstream lines(runCli({"list", root}).out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find('\t');
+        listed.push_back(line.substr(first + 1, line.find('\t', first + 1) - first - 1));
+    }
+    ASSERT_EQ(listed.size(), 3u);
+    test::TempDir same;
+    fillCard(same.path());
+    outcome = runCli({"save", same.path().string(), "--order",
+                      elsewhere.file("exported.txt").string(), "--dry-run"});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "1\t" + listed[0] + "\t1" + listed[0] + "\n2\t" + listed[1] + "\t2" +
+                               listed[1] + "\n3\t" + listed[2] + "\t3" + listed[2] + "\n");
 }
 
 #ifndef _WIN32

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/PlaceInOrder.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
 
@@ -118,9 +119,9 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
         memory.addFolder(kTemporary);
         FaultPlanFileSystem fs(memory);
         fs.plan.failAt = c.failMoveAt;
-        std::vector<OrderedTrack> tracks;
+        std::vector<TrackToPlace> tracks;
         for (std::size_t i = 0; i < c.wanted.size(); ++i) {
-            tracks.push_back({c.wanted[i], scratchName(i)});
+            tracks.push_back({scratchName(i), c.wanted[i]});
         }
         OrderRepair repair(fs, kRoot, kTemporary);
         if (c.budget >= 0) {
@@ -163,8 +164,52 @@ TEST(DirectoryOrder, TheCheckNamesUnlistedAudioBeforeTheLastTrackOnly) {
         fs.addFile(kRoot + name, "x");
     }
     const OrderCheck check = checkOrder(fs, kRoot, {u"1A.MP3", u"2b.mp3"});
-    EXPECT_TRUE(check.inOrder());
+    EXPECT_TRUE(check.outOfPlace.empty());
     EXPECT_EQ(check.unlisted, (Names{u"x.wma"}));  // y.wav plays after the tracks
+    EXPECT_FALSE(check.inOrder());                 // x.wma plays between them
+}
+
+// The tracks stand in order but an audio file the list does not hold stands between them: the
+// check, the repair and the placing all call that not in order, and the repair moves nothing
+// for it (the repair once called it in order and only the placing did not).
+TEST(DirectoryOrder, AnUnlistedTrackBetweenTracksInOrderIsNotInOrderForCheckRepairAndPlacing) {
+    MemoryFileSystem memory;
+    memory.addFolder(kRoot);
+    memory.addFolder(kTemporary);
+    memory.addFile(kRoot + u"x.mp3", "x");
+    memory.addFile(kTemporary + u"/" + scratchName(0), "a");
+    memory.addFile(kTemporary + u"/" + scratchName(1), "b");
+    const std::vector<TrackToPlace> tracks{{scratchName(0), u"1a.mp3"},
+                                           {scratchName(1), u"2b.mp3"}};
+    const PlacingResult placed = placeInOrder(memory, kRoot, kTemporary, tracks, {});
+    ASSERT_FALSE(placed.failed);
+    EXPECT_FALSE(placed.inOrder);
+    EXPECT_TRUE(placed.outOfPlace.empty());
+    EXPECT_EQ(placed.unlisted, (Names{u"x.mp3"}));
+
+    EXPECT_FALSE(checkOrder(memory, kRoot, {u"1a.mp3", u"2b.mp3"}).inOrder());
+    OrderRepair repair(memory, kRoot, kTemporary);
+    const RepairResult repaired = repair.run(tracks);
+    EXPECT_FALSE(repaired.failed);
+    EXPECT_FALSE(repaired.inOrder);
+    EXPECT_EQ(repaired.moves, 0);
+    EXPECT_EQ(repaired.unlisted, (Names{u"x.mp3"}));
+    EXPECT_EQ(memory.order(kRoot), (Names{u"cytempfile", u"x.mp3", u"1a.mp3", u"2b.mp3"}));
+}
+
+// A track gone from the root before the check fails the repair with the system's own reason.
+TEST(DirectoryOrder, ATrackGoneFromTheRootFailsTheRepairAsNotFound) {
+    MemoryFileSystem memory;
+    memory.addFolder(kRoot);
+    memory.addFolder(kTemporary);
+    memory.addFile(kRoot + u"1a.mp3", "a");
+    OrderRepair repair(memory, kRoot, kTemporary);
+    const RepairResult result =
+        repair.run({{scratchName(0), u"1a.mp3"}, {scratchName(1), u"2b.mp3"}});
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.failedTrack, std::optional<std::size_t>(1));
+    EXPECT_EQ(memory.errorKind(result.errorCode), ErrorKind::NotFound);
+    EXPECT_EQ(result.moves, 0);
 }
 
 }  // namespace

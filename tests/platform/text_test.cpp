@@ -130,5 +130,46 @@ TEST(Text, CompleteUtf8LengthKeepsBackOnlyACutCharacter) {
     }
 }
 
+// What a file of names is read as: the mark skipped, UTF-8 told from other code pages' bytes, and
+// the lines split at LF with a CR before it dropped (a lone CR stays in its line).
+TEST(Text, FilesOfNamesLoseTheirMarkAndSplitIntoLines) {
+    bool marked = false;
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBF"
+                                   "a\n",
+                                   &marked),
+              "a\n");
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB"
+                                   "a",
+                                   &marked),
+              "\xEF\xBB"
+              "a");
+    EXPECT_FALSE(marked);
+
+    struct Utf8Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    };
+    const Utf8Case utf8Cases[] = {
+        {"ASCII and Chinese", "a.mp3\n\xE7\xAB\xB9.mp3", true},
+        {"an astral character", "\xF0\x9F\x98\x80", true},
+        {"GBK 竹鸡", "\xD6\xF1\xBC\xA6", false},
+        {"GBK 怼 (a surrogate's bytes in UTF-8)", "\xED\xA1", false},
+        {"an overlong slash", "\xC0\xAF", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a sequence cut off at the end", "a\xE7\xAB", false},
+    };
+    for (const auto& c : utf8Cases) {
+        EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.what;
+    }
+
+    using Lines = std::vector<std::u16string_view>;
+    EXPECT_EQ(textLines(u""), Lines{});
+    EXPECT_EQ(textLines(u"a\r\nb\n"), (Lines{u"a", u"b"}));
+    EXPECT_EQ(textLines(u"a\n\nb"), (Lines{u"a", u"", u"b"}));  // the last line has no LF
+    EXPECT_EQ(textLines(u"a\rb\r\r\n"), (Lines{u"a\rb\r"}));
+}
+
 }  // namespace
 }  // namespace cuiyu

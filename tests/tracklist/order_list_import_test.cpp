@@ -55,6 +55,7 @@ TEST(OrderListLines, ReadsTheExportsOwnFileInEveryCodePageItIsWrittenIn) {
         EXPECT_EQ(namesOf(lines), (Names{u"03竹鸡.mp3", u"01 鸟.wma"})) << codePage;
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].line, 3u) << "line numbers count the header and the rule";
+        EXPECT_TRUE(isOrderListExport(orderListBytes(list, codePage), kCodePageGbk)) << codePage;
     }
 }
 
@@ -63,6 +64,7 @@ TEST(OrderListLines, OneNameALineAsTheCommandLineToolTakesIt) {
         const char* what;
         std::string bytes;
         Names expected;
+        bool exported = false;  // the export's header first
     };
     const Case cases[] = {
         {"UTF-8 with CR LF, blank lines, blanks around names and no final line end",
@@ -81,9 +83,14 @@ TEST(OrderListLines, OneNameALineAsTheCommandLineToolTakesIt) {
          "a.mp3\n" + toUtf8(kOrderListHeader) + "\n",
          {u"a.mp3", kOrderListHeader}},
         {"nothing", "", {}},
+        {"the header after blank lines",
+         "\r\n \r\n" + toUtf8(kOrderListHeader) + "\r\na.mp3",
+         {u"a.mp3"},
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(namesOf(orderListLines(c.bytes, kCodePageGbk)), c.expected) << c.what;
+        EXPECT_EQ(isOrderListExport(c.bytes, kCodePageGbk), c.exported) << c.what;
     }
 }
 
