@@ -1,9 +1,13 @@
 #pragma once
 // Reads a card into the list: a card that holds an unfinished save (or files left in the
 // temporary folder) is first offered its recovery; the recovery and the listing then run on a
-// worker thread, the commands held meanwhile, and the list shows when they end.
+// worker thread, the commands held meanwhile, and the list shows when they end. A listing that
+// cannot read the folder (the card taken out) keeps the list that was shown and says why. The
+// reader keeps the card's order as read (UnsavedGuard) and follows the card (CardPresence); the
+// track count says when the order is not on the card yet or the card is out.
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,11 +18,13 @@
 
 namespace cuiyu {
 
+class CardPresence;
 class CommandHold;
 class ListPresenter;
 class ListingRunner;
 class ProgressPanel;
 class RecoveryJob;
+class UnsavedGuard;
 
 class CardReader final : public QObject {
     Q_OBJECT
@@ -32,7 +38,8 @@ class CardReader final : public QObject {
 
     // Reads the card at `deviceRoot` unless a read runs.
     void read(const std::u16string& deviceRoot);
-    // read(), and `then` once its list shows (also when a read that runs already ends first).
+    // read(), and `then` once its list shows (also when a read that runs already ends first);
+    // not after a listing that could not read the folder.
     void read(const std::u16string& deviceRoot, std::function<void()> then);
     bool reading() const;
     // Blocks until a running read has ended and shows its result.
@@ -42,6 +49,11 @@ class CardReader final : public QObject {
     // The window has closed: a read that ends later shows nothing.
     void windowClosed() { windowClosed_ = true; }
 
+    // The card's order as last read, against the list's.
+    UnsavedGuard& guard() { return *guard_; }
+    // The card of the list shown.
+    CardPresence& presence() { return *presence_; }
+
   signals:
     // A read started: the track count gives way to the read's notice.
     void started();
@@ -49,7 +61,13 @@ class CardReader final : public QObject {
   private:
     // The recovery the user asked for, set up to run before the listing; nullptr for none.
     std::unique_ptr<RecoveryJob> offerRecovery(const std::u16string& deviceRoot);
+    // Before the recovery's questions: the list no longer shows the last card's tracks.
+    void clearList();
+    // What the user is told once the list shows, after a recovery offer was declined.
+    static QString declinedText(std::size_t waiting, bool tracks);
     void listingEnded();
+    // The track count's note: the order not saved, the card out.
+    void showNote();
 
     TrackList& list_;
     std::int32_t& trackCount_;
@@ -60,6 +78,12 @@ class CardReader final : public QObject {
     ListingRunner* runner_;
     // What a read does once its list shows (the read button enables the save).
     std::function<void()> afterListing_;
+    // The folder the running read lists.
+    std::u16string readRoot_;
+    // Shown once the list shows: a declined recovery offer.
+    QString declined_;
+    UnsavedGuard* guard_;
+    CardPresence* presence_;
     bool windowClosed_ = false;
 };
 

@@ -30,6 +30,12 @@ bool QtDialogs::confirm(QWidget* owner, const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtDialogs::confirmDefaultNo(QWidget* owner, const QString& text) {
+    return QMessageBox::question(owner, boxCaption(BoxKind::Confirm), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void QtDialogs::error(QWidget* owner, const QString& text) {
     QMessageBox::critical(owner, boxCaption(BoxKind::Error), text, QMessageBox::Ok);
 }

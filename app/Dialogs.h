@@ -28,6 +28,8 @@ class Dialogs {
 
     // A confirmation box with Yes and No; true only when the answer is Yes.
     virtual bool confirm(QWidget* owner, const QString& text) = 0;
+    // confirm() with No as the default button, for a question whose Yes drops the user's work.
+    virtual bool confirmDefaultNo(QWidget* owner, const QString& text) = 0;
     // An error box with OK.
     virtual void error(QWidget* owner, const QString& text) = 0;
     // The application's general error box: an error the handler did not expect, shown with the
@@ -56,6 +58,7 @@ int inputBoxWidth(const QString& caption, int contentWidth);
 class QtDialogs final : public Dialogs {
   public:
     bool confirm(QWidget* owner, const QString& text) override;
+    bool confirmDefaultNo(QWidget* owner, const QString& text) override;
     void error(QWidget* owner, const QString& text) override;
     void applicationError(QWidget* owner, const QString& text) override;
     void information(QWidget* owner, const QString& text) override;

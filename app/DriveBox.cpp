@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -16,10 +17,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/CardPresence.h"
 #include "app/CardReader.h"
 #include "app/DriveWatcher.h"
-#include "app/ListPresenter.h"
 #include "app/QtText.h"
+#include "app/UnsavedGuard.h"
 #include "online/Site.h"
 #include "tracklist/DriveDetection.h"
 #include "tracklist/RecentFolders.h"
@@ -75,19 +77,21 @@ void saveRecentFolders(const std::vector<std::u16string>& folders) {
 
 }  // namespace
 
-DriveBox::DriveBox(const Controls& controls, const State& state, TrackList& list,
-                   ListPresenter& presenter, CardReader& reader, WindowServices services,
-                   QObject* parent)
+DriveBox::DriveBox(const Controls& controls, const State& state, CardReader& reader,
+                   WindowServices services, QObject* parent)
     : QObject(parent),
       controls_(controls),
       state_(state),
-      list_(list),
-      presenter_(presenter),
       reader_(reader),
       services_(std::move(services)),
       watcher_(new DriveWatcher(services_.fileSystem, this)) {
     connect(controls_.box, &QComboBox::editTextChanged, this, &DriveBox::textChanged);
     connect(watcher_, &DriveWatcher::drivesChanged, this, &DriveBox::drivesChanged);
+    connect(watcher_, &DriveWatcher::polled, this, &DriveBox::lookAtCard);
+    CardPresence* presence = &reader_.presence();
+    connect(presence, &CardPresence::removed, this, &DriveBox::cardRemoved);
+    connect(presence, &CardPresence::returned, this, &DriveBox::cardReturned);
+    connect(presence, &CardPresence::replaced, this, &DriveBox::cardReplaced);
     // The folders read last are offered from the start, none of them chosen yet.
     {
         const QSignalBlocker quiet(controls_.box);
@@ -135,27 +139,63 @@ void DriveBox::readChosen() {
     if (box->currentIndex() >= 0 && box->currentIndex() < detectedCount_) {
         selected = static_cast<std::size_t>(box->currentIndex());
     }
-    const DeviceRootChoice choice =
-        chooseDeviceRoot(items, selected, boxPath(box->currentText()), services_.fileSystem);
-    if (choice.ok) {
-        state_.deviceRoot = choice.deviceRoot;
-        const std::u16string read = state_.deviceRoot;
-        reader_.read(state_.deviceRoot, [this, read] {
-            if (state_.trackCount > 1) {
-                controls_.arrangeByKeywords->setEnabled(true);
-            }
-            controls_.save->setEnabled(true);
-            rememberFolder(read);
-        });
-    } else {
-        // A refused choice leaves no card chosen: nothing listed, no device root for a save or an
-        // export to write to, and the save and the keyword arrangement off, as before any read.
-        state_.deviceRoot.clear();
-        list_.clear();
-        presenter_.show();
-        controls_.arrangeByKeywords->setEnabled(false);
-        controls_.save->setEnabled(false);
-        services_.dialogs.error(services_.window, qText(choice.message));
+    const std::u16string typed = boxPath(box->currentText());
+    const DeviceRootChoice choice = chooseDeviceRoot(items, selected, typed, services_.fileSystem);
+    if (!choice.ok) {
+        // Nothing is read: the list, the card it came from and the commands stay as they were.
+        QString message = qText(choice.message);
+        const CardPresence& presence = reader_.presence();
+        if (presence.state() == CardPresence::State::Removed &&
+            (typed == presence.deviceRoot() || typed + kPathSeparator == presence.deviceRoot())) {
+            message = qText(kCardRemovedText) + QStringLiteral("：") + message;
+        }
+        services_.dialogs.error(services_.window, message);
+        return;
+    }
+    if (!reader_.guard().mayDiscard()) {
+        return;
+    }
+    read(choice.deviceRoot);
+}
+
+void DriveBox::read(const std::u16string& deviceRoot) {
+    reader_.read(deviceRoot, [this, deviceRoot] {
+        state_.deviceRoot = deviceRoot;
+        if (state_.trackCount > 1) {
+            controls_.arrangeByKeywords->setEnabled(true);
+        }
+        controls_.save->setEnabled(true);
+        rememberFolder(deviceRoot);
+    });
+}
+
+void DriveBox::lookAtCard() {
+    // Not under a running job, which meets the card itself, nor under an open box or menu: what
+    // the look finds is told between commands.
+    if (services_.busy() || QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr) {
+        return;
+    }
+    reader_.presence().check();
+}
+
+void DriveBox::cardRemoved() {
+    controls_.save->setEnabled(false);
+    services_.dialogs.information(
+        services_.window,
+        qText(kCardRemovedText) +
+            QStringLiteral("。\n列表中的排列仍然保留，插回同一张内存卡后可以保存。"));
+}
+
+void DriveBox::cardReturned() {
+    controls_.save->setEnabled(true);
+}
+
+void DriveBox::cardReplaced() {
+    // Another card's tracks are not this list's: it is read once the user lets the order go.
+    controls_.save->setEnabled(false);
+    if (reader_.guard().mayDiscard()) {
+        read(reader_.presence().deviceRoot());
     }
 }
 

@@ -3,7 +3,10 @@
 // the window is open, a folder typed, chosen in the folder dialog or dropped on the window, and
 // the read of whichever of them the box names as the card. The box's Enter reads, its context
 // menu offers the folder dialog, and a folder dropped on the window is read. Below the detected
-// drives the box offers the last folders read, kept in the program's settings.
+// drives the box offers the last folders read, kept in the program's settings. A read that would
+// drop an order not yet saved asks first; one the box cannot make leaves the list and its card as
+// they were. While the window is open the card of the list is looked at with the drives: taken
+// out, the save waits for it; another card in its place is read only after the same question.
 
 #include <QObject>
 #include <QString>
@@ -12,7 +15,6 @@
 #include <vector>
 
 #include "app/WindowServices.h"
-#include "tracklist/TrackList.h"
 
 class QComboBox;
 class QMenu;
@@ -23,7 +25,6 @@ namespace cuiyu {
 
 class CardReader;
 class DriveWatcher;
-class ListPresenter;
 
 class DriveBox final : public QObject {
     Q_OBJECT
@@ -32,22 +33,21 @@ class DriveBox final : public QObject {
     struct Controls {
         QComboBox* box;
         QPushButton* read;
-        // Enabled by a read that lists more than one track, disabled by a refused choice.
+        // Enabled by a read that lists more than one track.
         QPushButton* arrangeByKeywords;
-        // Enabled by a read, disabled by a refused choice.
+        // Enabled by a read; disabled while the card of the list is out.
         QPushButton* save;
     };
     // The window's state a read sets and reads.
     struct State {
-        // The device root chosen by the last read; empty after a refused choice.
+        // The device root of the list shown, set by a read once its list shows.
         std::u16string& deviceRoot;
         // The rows counted by the last listing whose search found any entry.
         const std::int32_t& trackCount;
     };
 
-    DriveBox(const Controls& controls, const State& state, TrackList& list,
-             ListPresenter& presenter, CardReader& reader, WindowServices services,
-             QObject* parent = nullptr);
+    DriveBox(const Controls& controls, const State& state, CardReader& reader,
+             WindowServices services, QObject* parent = nullptr);
 
     // Fills the box with the removable drives, or the placeholder that asks for a folder.
     void detect();
@@ -72,6 +72,13 @@ class DriveBox final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Reads `deviceRoot`; once its list shows, it is the window's device root.
+    void read(const std::u16string& deviceRoot);
+    // The card of the list looked at, between commands.
+    void lookAtCard();
+    void cardRemoved();
+    void cardReturned();
+    void cardReplaced();
     void textChanged(const QString& text);
     void drivesChanged(const std::vector<std::u16string>& roots,
                        const std::vector<std::u16string>& added);
@@ -85,8 +92,6 @@ class DriveBox final : public QObject {
 
     Controls controls_;
     State state_;
-    TrackList& list_;
-    ListPresenter& presenter_;
     CardReader& reader_;
     WindowServices services_;
     DriveWatcher* watcher_;

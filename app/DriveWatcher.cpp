@@ -16,6 +16,7 @@ DriveWatcher::DriveWatcher(FileSystem& fs, QObject* parent)
 void DriveWatcher::poll() {
     std::vector<std::u16string> now = removableDriveRoots(fs_);
     if (now == roots_) {
+        emit polled();
         return;
     }
     std::vector<std::u16string> added;
@@ -26,6 +27,7 @@ void DriveWatcher::poll() {
     }
     roots_ = std::move(now);
     emit drivesChanged(roots_, added);
+    emit polled();
 }
 
 }  // namespace cuiyu

@@ -32,6 +32,8 @@ class DriveWatcher final : public QObject {
     // The removable drives now, in the system's order, and those among them that are new.
     void drivesChanged(const std::vector<std::u16string>& roots,
                        const std::vector<std::u16string>& added);
+    // After every look, changed or not: for those who follow one card's folder.
+    void polled();
 
   private:
     FileSystem& fs_;

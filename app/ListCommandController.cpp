@@ -34,6 +34,7 @@ ListCommandController::ListCommandController(TrackList& list, ListPresenter& pre
       history_(new ListHistory(list_, presenter_, state_.deviceRoot, services_, this)) {
     // A card read afresh starts a fresh history.
     connect(&presenter_, &ListPresenter::listingShown, history_, &ListHistory::clear);
+    connect(history_, &ListHistory::fileRenamed, this, &ListCommandController::fileRenamed);
     TListView* view = controls_.view;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
@@ -116,10 +117,12 @@ void ListCommandController::deleteSelected() {
     if (!services_.dialogs.confirm(services_.window, question)) {
         return;
     }
+    const std::u16string name = list_.row(*list_.selectedIndex()).caption;
     const DeleteResult result =
         cuiyu::deleteSelected(list_, state_.deviceRoot, services_.fileSystem);
     switch (result.outcome) {
         case DeleteOutcome::Deleted:
+            emit fileDeleted(name);
             presenter_.show();
             break;
         case DeleteOutcome::Failed:
@@ -169,6 +172,7 @@ void ListCommandController::renameTo(const QString& answer) {
     switch (result.outcome) {
         case RenameOutcome::Renamed:
             history_->renamed(old, result.newName);
+            emit fileRenamed(old, result.newName);
             presenter_.show();
             break;
         case RenameOutcome::Refused:
@@ -188,7 +192,13 @@ void ListCommandController::exportOrderList() {
         services_.dialogs.applicationError(services_.window, qDisplay(job.errorText()));
         return;
     }
-    services_.shell.openInTextEditor(QFileInfo(qText(job.path())).absoluteFilePath());
+    const QString path = QFileInfo(qText(job.path())).absoluteFilePath();
+    if (!services_.shell.openInTextEditor(path)) {
+        services_.dialogs.information(
+            services_.window, QStringLiteral("曲目顺序表已经写好，但系统没有能打开它的程序：\n%1\n"
+                                             "请用记事本或其他文本编辑器打开它后打印。")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void ListCommandController::applyOrderList() {
@@ -306,7 +316,13 @@ void ListCommandController::openSelected() {
     const OpenResult target = openTarget(list_, state_.deviceRoot);
     switch (target.outcome) {
         case OpenOutcome::Open:
-            services_.shell.openFile(QFileInfo(qText(target.path)).absoluteFilePath());
+            if (const QString path = QFileInfo(qText(target.path)).absoluteFilePath();
+                !services_.shell.openFile(path)) {
+                services_.dialogs.error(services_.window,
+                                        QStringLiteral("无法打开“%1”：系统没有能播放它的程序，"
+                                                       "或者程序没有能启动。")
+                                            .arg(QDir::toNativeSeparators(path)));
+            }
             break;
         case OpenOutcome::NotAudio:
             services_.dialogs.error(services_.window, qDisplay(target.message));

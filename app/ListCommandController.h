@@ -89,6 +89,12 @@ class ListCommandController final : public QObject {
     // and the pinyin sort of each column. The caller owns it.
     QMenu* makeMenu();
 
+  signals:
+    // A file of the card got another name (a rename, or its undo or redo) or went: the card's
+    // order changed with it.
+    void fileRenamed(const std::u16string& from, const std::u16string& to);
+    void fileDeleted(const std::u16string& name);
+
   private:
     // False while the list cannot be edited: a save or a read runs, or the list is held.
     bool editable() const;

@@ -191,6 +191,7 @@ void ListHistory::renameBack(const std::u16string& from, const std::u16string& t
     const RenameResult result = renameRowTo(list_, deviceRoot_, from, to, services_.fileSystem);
     switch (result.outcome) {
         case RenameOutcome::Renamed:
+            emit fileRenamed(from, to);
             presenter_.show();
             return;
         case RenameOutcome::NoSelection:

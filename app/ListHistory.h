@@ -49,6 +49,10 @@ class ListHistory final : public QObject {
     void redo();
     void clear();
 
+  signals:
+    // An undo or a redo renamed a file of the card.
+    void fileRenamed(const std::u16string& from, const std::u16string& to);
+
   private:
     friend class ListStep;
     // Shows a step's order, with the header's sort when it is the sort's own.

@@ -16,6 +16,7 @@ bool ListingRunner::start(const std::u16string& deviceRoot, std::unique_ptr<Trac
     recovered_ = false;
     listing_ = {};
     list_.clear();
+    unreadable_.reset();
     return worker_.start(QStringLiteral("Listing"), [this, deviceRoot] {
         // Only this thread touches the results until workerEnded, which runs after it.
         if (recovery_) {
@@ -23,6 +24,10 @@ bool ListingRunner::start(const std::u16string& deviceRoot, std::unique_ptr<Trac
             recoveryReport_ = recovery_->report();
         }
         listing_ = filelists(deviceRoot, list_, *tags_, fs_);
+        // No entry found: an empty folder, or none that can be read.
+        if (!listing_.searchFoundEntries && !fs_.listFolder(deviceRoot)) {
+            unreadable_ = fs_.lastError();
+        }
     });
 }
 

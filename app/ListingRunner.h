@@ -40,6 +40,9 @@ class ListingRunner final : public QObject {
     // The results of the last read that ended.
     const ListingResult& listing() const { return listing_; }
     TrackList takeList() { return std::move(list_); }
+    // Set when the listing could not read the folder at all (the card taken out): the system's
+    // code. An empty folder is read.
+    const std::optional<int>& unreadable() const { return unreadable_; }
     // Set when the read ran a recovery: its report and whether it succeeded.
     const std::optional<RecoveryReport>& recoveryReport() const { return recoveryReport_; }
     bool recovered() const { return recovered_; }
@@ -56,6 +59,7 @@ class ListingRunner final : public QObject {
     std::unique_ptr<RecoveryJob> recovery_;
     ListingResult listing_;
     TrackList list_;
+    std::optional<int> unreadable_;
     std::optional<RecoveryReport> recoveryReport_;
     bool recovered_ = false;
     WorkerThread worker_;  // last: it waits for the read before what the read fills goes

@@ -16,7 +16,14 @@ void ProgressPanel::fitInto(const QRect& panel) {
     }
 }
 
+void ProgressPanel::setNote(const QString& note) {
+    note_ = note;
+    showActivity(activity_, tracks_);
+}
+
 void ProgressPanel::showActivity(Activity activity, std::size_t tracks) {
+    activity_ = activity;
+    tracks_ = tracks;
     switch (activity) {
         case Activity::Saving:
             bar_->setFormat(QStringLiteral("%p%"));
@@ -25,7 +32,9 @@ void ProgressPanel::showActivity(Activity activity, std::size_t tracks) {
             bar_->setFormat(QStringLiteral("正在读取…"));
             break;
         case Activity::Idle:
-            bar_->setFormat(QStringLiteral("共%1首曲目").arg(tracks));
+            bar_->setFormat(note_.isEmpty()
+                                ? QStringLiteral("共%1首曲目").arg(tracks)
+                                : QStringLiteral("共%1首曲目（%2）").arg(tracks).arg(note_));
             break;
     }
 }

@@ -3,6 +3,7 @@
 // busy bar while a card is read, and the save's progress while one runs.
 
 #include <QRect>
+#include <QString>
 #include <cstddef>
 
 class QProgressBar;
@@ -19,6 +20,9 @@ class ProgressPanel {
     void fitInto(const QRect& panel);
     // The bar's text: the save's percentage, the read's notice or the track count.
     void showActivity(Activity activity, std::size_t tracks);
+    // What the track count adds, in brackets: that the order is not on the card yet, that the
+    // card is out. Empty: nothing.
+    void setNote(const QString& note);
 
     // A busy bar while a read runs: a listing does not know its length beforehand.
     void startBusy();
@@ -34,6 +38,9 @@ class ProgressPanel {
 
     QProgressBar* bar_;
     int maximumBeforeBusy_ = 0;
+    Activity activity_ = Activity::Idle;
+    std::size_t tracks_ = 0;
+    QString note_;
 };
 
 }  // namespace cuiyu

@@ -4,11 +4,13 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "app/CardPresence.h"
 #include "app/CardReader.h"
 #include "app/CommandHold.h"
 #include "app/ProgressPanel.h"
 #include "app/QtText.h"
 #include "app/SaveRunner.h"
+#include "app/UnsavedGuard.h"
 #include "online/Site.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/OrderNotKept.h"
@@ -62,6 +64,16 @@ void SaveController::save() {
     if (list_.empty()) {
         services_.dialogs.error(services_.window,
                                 qText(refusalText({RefusalKind::EmptyList}, services_.fileSystem)));
+        return;
+    }
+    if (reader_.presence().holdsSave()) {
+        services_.dialogs.error(
+            services_.window,
+            reader_.presence().state() == CardPresence::State::Removed
+                ? qText(kCardRemovedText) +
+                      QStringLiteral("：请插回这张内存卡后再保存。列表中的排列仍然保留。")
+                : QStringLiteral("现在插着的是另一张内存卡，列表不是它的曲目：请插回原来的内存卡"
+                                 "后再保存，或者重新读取这张卡。"));
         return;
     }
     const bool keepNames = controls_.keepNames->isChecked();
@@ -124,14 +136,28 @@ void SaveController::completed() {
         } else {
             dialogs.error(window, qText(notice.message) + mode);
         }
+    } else if (report.outcome == SaveOutcome::Refused) {
+        // Nothing moved: the list keeps the arrangement, to be saved once the cause is dealt with.
+        QString text = qText(report.message);
+        if (!text.contains(QStringLiteral("内存卡上没有任何改动"))) {
+            text += QStringLiteral("\n内存卡上没有任何改动。");
+        }
+        dialogs.error(window, text + QStringLiteral("列表中的排列仍然保留，处理好后可以再保存。"));
     } else {
         dialogs.error(window, qText(report.message));
+    }
+    if (report.outcome == SaveOutcome::Verified ||
+        report.outcome == SaveOutcome::ListingDistrusted) {
+        // The card holds the list's order now, also if the listing that follows cannot read it.
+        reader_.guard().takeSnapshot();
     }
     progress_.endSave();
     commands_.release();
     controls_.arrangeByKeywords->setEnabled(true);
     emit activityChanged();
-    reader_.read(deviceRoot_);
+    if (report.outcome != SaveOutcome::Refused) {
+        reader_.read(deviceRoot_);
+    }
 }
 
 }  // namespace cuiyu

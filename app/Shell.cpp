@@ -5,20 +5,20 @@
 
 namespace cuiyu {
 
-void DesktopShell::openFile(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool DesktopShell::openFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void DesktopShell::openInTextEditor(const QString& path) {
+bool DesktopShell::openInTextEditor(const QString& path) {
 #ifdef Q_OS_WIN
-    QProcess::startDetached(QStringLiteral("notepad"), {path});
+    return QProcess::startDetached(QStringLiteral("notepad"), {path});
 #else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 #endif
 }
 
-void DesktopShell::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool DesktopShell::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 }  // namespace cuiyu

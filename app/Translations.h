@@ -1,6 +1,8 @@
 #pragma once
 // Qt's own translations: the stock boxes' buttons (是/否/确定/取消), the folder and file dialogs
-// and the edit menus in the user's language. The program's own texts are Chinese already.
+// and the edit menus in the user's language. The program's own texts are Chinese already; under a
+// Chinese locale the few words of the dialogs that Qt's catalogue lacks (the type column's
+// "Folder") come from the program.
 
 #include <QLibraryInfo>
 #include <QLocale>

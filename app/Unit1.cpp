@@ -27,6 +27,7 @@
 #include "app/StatusBar.h"
 #include "app/Style.h"
 #include "app/Unit2.h"
+#include "app/UnsavedGuard.h"
 #include "app/WindowServices.h"
 #include "online/Banner.h"
 #include "online/BannerView.h"
@@ -218,9 +219,8 @@ void TForm1::createControllers() {
     listCommands_ = new cuiyu::ListCommandController(
         list_, *presenter_, {ListView1, Edit1, Button3, Button4, Button8, Button5, Button7},
         {localpath, keystr, m_bSort}, services, this);
-    driveBox_ =
-        new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1}, {localpath, localfilenum},
-                            list_, *presenter_, *cardReader_, services, this);
+    driveBox_ = new cuiyu::DriveBox({ComboBox1, Button2, Button6, BitBtn1},
+                                    {localpath, localfilenum}, *cardReader_, services, this);
 }
 
 std::vector<QWidget*> TForm1::focusOrder() const {
@@ -275,8 +275,18 @@ void TForm1::connectHandlers() {
             &TForm1::ListView1ColumnClick);
     connect(ListView1, &TListView::listDoubleClicked, this, &TForm1::ListView1DblClick);
     connect(ListView1, &TListView::rowDropped, this, &TForm1::ListView1DragDrop);
+    // A rename or delete changes the card's order as well as the list's.
+    connect(listCommands_, &cuiyu::ListCommandController::fileRenamed, &cardReader_->guard(),
+            &cuiyu::UnsavedGuard::fileRenamed);
+    connect(listCommands_, &cuiyu::ListCommandController::fileDeleted, &cardReader_->guard(),
+            &cuiyu::UnsavedGuard::fileDeleted);
     connect(ListView1, &TListView::enterPressed, this, &TForm1::ListView1DblClick);
     connect(StatusBar1, &TStatusBar::drawPanel, this, &TForm1::StatusBar1DrawPanel);
+    connect(WebBrowser1, &cuiyu::online::TBannerView::linkNotOpened, this, [this](const QUrl& url) {
+        dialogs_.error(
+            this,
+            QStringLiteral("无法打开网页 %1：系统没有能打开网页的浏览器。").arg(url.toString()));
+    });
     // The track count follows the list, and gives way to a read's notice or a save's progress.
     connect(presenter_, &cuiyu::ListPresenter::shown, this, &TForm1::showTrackCount);
     connect(cardReader_, &cuiyu::CardReader::started, this, &TForm1::showTrackCount);
@@ -320,6 +330,11 @@ void TForm1::FormClose() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // A running save or read takes the list's order along; otherwise it is asked for.
+    if (!saving() && !reading() && !cardReader_->guard().mayDiscard()) {
+        event->ignore();
+        return;
+    }
     saveController_->finishBeforeClose();
     // A read is short and its worker uses the tag objects FormClose releases.
     cardReader_->wait();
@@ -453,7 +468,11 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn3Click() {
-    shell_.openUrl(QUrl(cuiyu::online::upgradePage()));
+    const QUrl page(cuiyu::online::upgradePage());
+    if (!shell_.openUrl(page)) {
+        dialogs_.error(this, QStringLiteral("无法打开软件升级网页 %1：系统没有能打开网页的浏览器。")
+                                 .arg(page.toString()));
+    }
 }
 
 void TForm1::ListView1ColumnClick(int column) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/Dialogs.h"
 #include "app/Style.h"
 #include "online/Site.h"
 
@@ -158,7 +159,11 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::Button2Click() {
-    cuiyu::online::openOrderPage();
+    if (!cuiyu::online::openOrderPage()) {
+        cuiyu::QtDialogs().error(this,
+                                 QStringLiteral("无法打开订购网页 %1：系统没有能打开网页的浏览器。")
+                                     .arg(cuiyu::online::orderPage()));
+    }
 }
 
 void TForm2::FormMouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int WheelDelta,

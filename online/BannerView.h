@@ -47,6 +47,9 @@ class TBannerView : public QWidget {
     // A load has ended: ok when a page is shown, false when it failed or a later load cut it
     // short.
     void loadFinished(bool ok);
+    // A link of the page that was to open in the system's browser, which the system could not
+    // open (the text view's links; the browser view follows its links itself).
+    void linkNotOpened(const QUrl& url);
 
   private:
     class Engine;

@@ -30,8 +30,8 @@ QString orderPage() {
     return siteAddress() + QStringLiteral("/dingdan/");
 }
 
-void openOrderPage() {
-    QDesktopServices::openUrl(QUrl(orderPage()));
+bool openOrderPage() {
+    return QDesktopServices::openUrl(QUrl(orderPage()));
 }
 
 }  // namespace cuiyu::online

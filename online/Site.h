@@ -23,7 +23,7 @@ QString bannerPage();    // + "/soft/px-v100.php?up=101"
 QString upgradePage();   // + "/soft/"
 QString orderPage();     // + "/dingdan/"
 
-// Opens the order page in the user's default browser. Whether that worked is not looked at.
-void openOrderPage();
+// Opens the order page in the user's default browser; false when the system could not.
+bool openOrderPage();
 
 }  // namespace cuiyu::online

@@ -116,7 +116,10 @@ class TBannerView::Engine {
         layout->addWidget(browser_);
         owner->setFocusProxy(browser_);
         QObject::connect(browser_, &QTextBrowser::anchorClicked, owner, [this](const QUrl& link) {
-            QDesktopServices::openUrl(url_.resolved(link));
+            const QUrl target = url_.resolved(link);
+            if (!QDesktopServices::openUrl(target)) {
+                emit owner_->linkNotOpened(target);
+            }
         });
     }
 

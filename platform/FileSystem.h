@@ -185,6 +185,14 @@ class FileSystem {
         return std::nullopt;
     }
 
+    // What tells the volume that holds `path` from any other one, the same card put in again
+    // included: the file system's serial number or UUID where the system tells it. Texts compare
+    // equal for one volume. nullopt when the path cannot be looked at or the system tells nothing.
+    virtual std::optional<std::u16string> volumeIdentity(const std::u16string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
     // The system's code of this thread's last failed operation (errno or GetLastError).
     virtual int lastError() const = 0;
     // Sets what lastError() tells: 0 before a step whose failure may tell no code of its own, or

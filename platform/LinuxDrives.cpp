@@ -1,5 +1,9 @@
 #include "platform/LinuxDrives.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -115,6 +119,45 @@ std::vector<MountedVolume> LinuxDrives::volumes() const {
         result.push_back(std::move(volume));
     }
     return result;
+}
+
+std::optional<std::string> LinuxDrives::volumeIdentity(const std::string& path,
+                                                       const std::string& uuidFolder) const {
+    struct stat where {};
+    if (::stat(path.c_str(), &where) != 0) {
+        return std::nullopt;
+    }
+    const unsigned major = ::major(where.st_dev);
+    const unsigned minor = ::minor(where.st_dev);
+    MountedVolume mount;
+    for (auto& volume : volumes()) {
+        if (volume.major == major && volume.minor == minor) {
+            mount = std::move(volume);
+            break;
+        }
+    }
+    // A FUSE mount has a device number of its own; its source names the card's block device.
+    dev_t device = where.st_dev;
+    struct stat source {};
+    if (mount.source.rfind("/dev/", 0) == 0 && ::stat(mount.source.c_str(), &source) == 0 &&
+        S_ISBLK(source.st_mode)) {
+        device = source.st_rdev;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(uuidFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat named {};
+        if (::stat(it->path().c_str(), &named) == 0 && S_ISBLK(named.st_mode) &&
+            named.st_rdev == device) {
+            return "uuid:" + it->path().filename().string();
+        }
+    }
+    struct statvfs volume {};
+    std::string size = "?";
+    if (::statvfs(path.c_str(), &volume) == 0) {
+        size = std::to_string(static_cast<unsigned long long>(volume.f_blocks) * volume.f_frsize);
+    }
+    return "device:" + mount.source + "@" + std::to_string(::major(device)) + ":" +
+           std::to_string(::minor(device)) + "/" + size;
 }
 
 }  // namespace cuiyu

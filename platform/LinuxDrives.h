@@ -4,6 +4,7 @@
 // drives (sr*) excepted.
 // The /proc and /sys roots are parameters so that tests can feed a fake tree.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ class LinuxDrives {
     // Every mounted volume of /proc/self/mountinfo, in its order, each mount point once.
     std::vector<MountedVolume> volumes() const;
     bool isRemovableDevice(unsigned major, unsigned minor) const;
+
+    // What tells the volume holding `path` from others: "uuid:" and the file system's UUID (a FAT
+    // volume's serial number) as udev names it in `uuidFolder`, so that the same card put in again
+    // is known, under another mount or device number too. Without such a name: "device:", the
+    // mount's source and device number and the volume's size, which cannot tell two cards of one
+    // size in the same reader apart. nullopt when `path` cannot be looked at (errno tells why).
+    std::optional<std::string> volumeIdentity(
+        const std::string& path, const std::string& uuidFolder = "/dev/disk/by-uuid") const;
 
     // The mount point with a trailing '/', the form the rest of the program calls a root.
     static std::string rootOf(const std::string& mountPoint);

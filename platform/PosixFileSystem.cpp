@@ -709,6 +709,15 @@ class PosixFileSystem final : public FileSystem {
         return static_cast<std::size_t>(longest);
     }
 
+    std::optional<std::u16string> volumeIdentity(const std::u16string& path) override {
+        const auto identity = LinuxDrives().volumeIdentity(path.empty() ? "." : nativePath(path));
+        if (!identity) {
+            fail();
+            return std::nullopt;
+        }
+        return pathFromBytes(*identity);
+    }
+
     std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
         struct statvfs volume {};
         if (::statvfs(path.empty() ? "." : nativePath(path).c_str(), &volume) != 0) {

@@ -496,6 +496,22 @@ class WindowsFileSystem final : public FileSystem {
         return std::make_unique<WindowsFileLock>(file);
     }
 
+    std::optional<std::u16string> volumeIdentity(const std::u16string& path) override {
+        wchar_t volume[MAX_PATH + 1] = {};
+        DWORD serial = 0;
+        if (!GetVolumePathNameW(path.empty() ? L"." : wide(path), volume, MAX_PATH + 1) ||
+            !GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+            fail();
+            return std::nullopt;
+        }
+        // The serial number the format wrote: a card keeps it under any drive letter.
+        std::u16string text = u"serial:";
+        for (int shift = 28; shift >= 0; shift -= 4) {
+            text += u"0123456789ABCDEF"[(serial >> shift) & 0xF];
+        }
+        return text;
+    }
+
     std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
         ULARGE_INTEGER available{};
         if (!GetDiskFreeSpaceExW(wide(path), &available, nullptr, nullptr)) {

@@ -52,6 +52,9 @@ DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
         return {false, {}, u"请先选择要读取的磁盘，或输入要读取的文件夹。"};
     }
     if (!fileSystem.folderExists(boxText)) {
+        if (fileSystem.fileExists(boxText)) {
+            return {false, {}, u"“" + boxText + u"”是文件，不是文件夹，请选择内存卡或文件夹。"};
+        }
         return {false, {}, u"磁盘或文件夹“" + boxText + u"”不存在！"};
     }
     std::u16string deviceRoot = boxText;

@@ -29,8 +29,8 @@ struct DeviceRootChoice {
 // The device root for the read command. The drive box's text decides: when it is the text of an
 // item (normally the selected one) that item is the device root, as listed by the detection; any
 // other text is a folder the user typed, used when it names an existing folder (a separator is
-// added if missing). A typed text that names no folder gives !ok and a "…不存在" message: the
-// caller lists nothing and shows the message.
+// added if missing). A typed text that names no folder gives !ok and a "…不存在" message, one that
+// names a file a "…是文件，不是文件夹" message: the caller lists nothing and shows the message.
 DeviceRootChoice chooseDeviceRoot(const std::vector<std::u16string>& items,
                                   std::optional<std::size_t> selectedIndex,
                                   const std::u16string& boxText,

@@ -71,6 +71,7 @@ std::map<std::string, double> cpuByThreadName() {
 class SilentDialogs final : public cuiyu::Dialogs {
   public:
     bool confirm(QWidget*, const QString&) override { return false; }
+    bool confirmDefaultNo(QWidget*, const QString&) override { return false; }
     void error(QWidget*, const QString& text) override {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }

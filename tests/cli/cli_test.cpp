@@ -209,14 +209,18 @@ TEST_F(CardTest, ExportWritesTheOrderListOfTheFreshListing) {
 TEST(CommandLine, ARootThatIsNoFolderFailsWithAMessage) {
     test::TempDir dir;
     test::writeBytes(dir.file("a.mp3"), "x");
-    for (const std::string& missing :
-         {(dir.path() / "no-card").string(), dir.file("a.mp3").string()}) {
+    struct Case {
+        std::string root;
+        const char* says;
+    };
+    for (const Case& c : {Case{(dir.path() / "no-card").string(), "不存在"},
+                          Case{dir.file("a.mp3").string(), "是文件，不是文件夹"}}) {
         for (const char* command : {"list", "export"}) {
-            const auto outcome = runCli({command, missing});
+            const auto outcome = runCli({command, c.root});
             EXPECT_EQ(outcome.code, kExitFailure) << command;
             EXPECT_TRUE(outcome.out.empty());
-            EXPECT_NE(outcome.err.find(missing), std::string::npos) << outcome.err;
-            EXPECT_NE(outcome.err.find("不存在"), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find(c.root), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-card"));

@@ -147,7 +147,17 @@ class ListHistoryTest : public QObject {
              }},
         };
         for (const Edit& edit : edits) {
+            const bool edited = &edit != &edits[0];  // the last edit's order is not on the card
+            if (edited) {
+                dialogs_->answerConfirm(true);  // it may go
+            }
             read();  // a fresh history each time
+            if (edited) {
+                QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+                QCOMPARE(dialogs_->shown()[0].text,
+                         QStringLiteral("当前排列还没有保存到卡上，是否放弃？"));
+                dialogs_->clear();
+            }
             QCOMPARE(entry("undo"), std::pair(QStringLiteral("撤销"), false));
             select(1);
             const QStringList before = captions(*form_);
@@ -301,8 +311,11 @@ class ListHistoryTest : public QObject {
         select(1);
         click(form_->Button3);
         QVERIFY(entry("undo").second);
+        dialogs_->answerConfirm(true);  // the moved row's order may go
         QTest::keyClick(form_.get(), Qt::Key_F5);
         form_->waitForListing();
+        QCOMPARE(dialogs_->shown().back().text,
+                 QStringLiteral("当前排列还没有保存到卡上，是否放弃？"));
         QCOMPARE(entry("undo"), std::pair(QStringLiteral("撤销"), false));
         QCOMPARE(entry("redo"), std::pair(QStringLiteral("重做"), false));
     }

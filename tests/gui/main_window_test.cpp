@@ -24,11 +24,13 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 
 #include "../online/LoopbackServer.h"
 #include "app/Dialogs.h"
+#include "app/DriveWatcher.h"
 #include "app/ListView.h"
 #include "app/Shell.h"
 #include "app/StatusBar.h"
@@ -163,6 +165,11 @@ class MainWindowTest : public QObject {
 
     void makeForm() {
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *fileSystem_);
+        // The tests take the card away themselves; a look of the watcher between two steps would
+        // tell it in a box they do not wait for.
+        auto* watcher = form_->findChild<cuiyu::DriveWatcher*>();
+        QVERIFY(watcher != nullptr);
+        watcher->setInterval(24 * 3600 * 1000);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -509,7 +516,8 @@ class MainWindowTest : public QObject {
         expectEnabled(true, false, false);
 
         // A later detection that finds nothing leaves the read button enabled; reading the
-        // placeholder after a card lists nothing, says why, and leaves no card chosen.
+        // placeholder after a card says why and reads nothing: the card's list, its device root
+        // and the commands stay.
         click(form_->Button2);
         form_->waitForListing();
         expectEnabled(true, true, true);
@@ -518,12 +526,12 @@ class MainWindowTest : public QObject {
         expectEnabled(true, true, true);
         click(form_->Button2);
         form_->waitForListing();
-        QCOMPARE(form_->ListView1->rowCount(), 0);
+        QCOMPARE(form_->ListView1->rowCount(), kDemoTracks.size());
         QCOMPARE(dialogs_->shown().size(), std::size_t{1});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("没有发现移动磁盘")));
-        QVERIFY(form_->localpath.empty());
-        expectEnabled(true, false, false);
+        QCOMPARE(form_->localpath, root().toStdU16String());
+        expectEnabled(true, true, true);
     }
 
     void readCard() {
@@ -622,30 +630,39 @@ class MainWindowTest : public QObject {
         expectEnabled(true, true, true);
         expectNoBoxes();
 
-        // A typed text that names no folder lists nothing and says so; the last device root
-        // goes, so that no later command writes to that folder; the count stays.
-        const QString missing = other.path() + QStringLiteral("/没有");
-        form_->ComboBox1->setEditText(missing);
-        click(form_->Button2);
-        form_->waitForListing();
-        QCOMPARE(form_->ListView1->rowCount(), 0);
-        QVERIFY(form_->localpath.empty());
-        QCOMPARE(form_->localfilenum, 2);
-        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
-        QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
-        QVERIFY(dialogs_->shown()[0].text.contains(QDir::toNativeSeparators(missing)));
-        QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("不存在")));
-        expectEnabled(true, false, false);
+        // A typed text that names no folder, or a file, reads nothing and says why: the list,
+        // its device root, the count and the commands stay as they were.
+        const QString otherRoot = QDir::toNativeSeparators(other.path()) + QDir::separator();
+        struct Case {
+            QString typed;
+            QString says;
+        };
+        for (const Case& c :
+             {Case{other.path() + QStringLiteral("/没有"), QStringLiteral("不存在")},
+              Case{other.filePath(QStringLiteral("画眉.wav")),
+                   QStringLiteral("是文件，不是文件夹")}}) {
+            dialogs_->clear();
+            form_->ComboBox1->setEditText(c.typed);
+            click(form_->Button2);
+            form_->waitForListing();
+            QCOMPARE(form_->ListView1->rowCount(), 2);
+            QCOMPARE(form_->localpath, otherRoot.toStdU16String());
+            QCOMPARE(form_->localfilenum, 2);
+            QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+            QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+            QVERIFY(dialogs_->shown()[0].text.contains(QDir::toNativeSeparators(c.typed)));
+            QVERIFY2(dialogs_->shown()[0].text.contains(c.says),
+                     qPrintable(dialogs_->shown()[0].text));
+            QVERIFY(!dialogs_->shown()[0].text.contains(c.says == QStringLiteral("不存在")
+                                                            ? QStringLiteral("是文件")
+                                                            : QStringLiteral("不存在")));
+            expectEnabled(true, true, true);
+        }
 
-        // The export after it leaves the folder's own order list alone.
+        // The export after it writes the list of the folder still shown, into that folder.
         const QString orderList = other.filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"));
-        QVERIFY(!QFile::exists(orderList));
-        const QString workingFolder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(card_->path()));
         click(form_->Button9);
-        QVERIFY(QDir::setCurrent(workingFolder));
-        QVERIFY(!QFile::exists(orderList));
-        QVERIFY(QFile::exists(card_->filePath(QStringLiteral("翠羽电媒曲目顺序表.txt"))));
+        QVERIFY(QFile::exists(orderList));
     }
 
     void openFolderFromCommandLine() {
@@ -1071,9 +1088,14 @@ class MainWindowTest : public QObject {
                              QString(41, QLatin1Char('-'))};
         lines += order;
         QCOMPARE(text, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        // The list itself is not part of the file's folder listing next time round.
+        // The list itself is not part of the file's folder listing next time round. The moved
+        // row is not on the card: the read asks first.
+        dialogs_->answerConfirm(true);
         click(form_->Button2);
         form_->waitForListing();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+        QCOMPARE(dialogs_->shown()[0].text, QStringLiteral("当前排列还没有保存到卡上，是否放弃？"));
+        dialogs_->clear();
         QCOMPARE(form_->ListView1->rowCount(), 5);
 
         // A card that went away: the general error box names the file; no editor.
@@ -1085,6 +1107,48 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::ApplicationError);
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("翠羽电媒曲目顺序表.txt")));
         expectEnabled(true, true, true);
+    }
+
+    // An open action the system cannot carry out is told, with what was to be opened.
+    void openActionsThatFailSayWhy() {
+        detectAndRead();
+        shell_->opens = false;
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            ScriptedDialogs::Kind kind;
+            QString names;
+        };
+        const Case cases[] = {
+            {"the order list", [&] { click(form_->Button9); }, ScriptedDialogs::Kind::Information,
+             QDir::toNativeSeparators(qtPath(QStringLiteral("翠羽电媒曲目顺序表.txt")))},
+            {"a track",
+             [&] {
+                 selectCaption(QStringLiteral("画眉.wav"));
+                 form_->ListView1DblClick();
+             },
+             ScriptedDialogs::Kind::Error,
+             QDir::toNativeSeparators(qtPath(QStringLiteral("画眉.wav")))},
+            {"the upgrade page", [&] { click(form_->BitBtn3); }, ScriptedDialogs::Kind::Error,
+             cuiyu::online::upgradePage()},
+        };
+        for (const Case& c : cases) {
+            dialogs_->clear();
+            shell_->clear();
+            c.act();
+            QCOMPARE(shell_->calls().size(), std::size_t{1});
+            QCOMPARE(dialogs_->shown().size(), std::size_t{1});
+            QCOMPARE(dialogs_->shown()[0].kind, c.kind);
+            QVERIFY2(dialogs_->shown()[0].text.contains(c.names),
+                     qPrintable(QString::fromLatin1(c.what) + ": " + dialogs_->shown()[0].text));
+        }
+        // When the system opens them, nothing is said.
+        shell_->opens = true;
+        dialogs_->clear();
+        click(form_->Button9);
+        form_->ListView1DblClick();
+        click(form_->BitBtn3);
+        expectNoBoxes();
     }
 
     void saveAsksFirstAndNoChangesNothing() {

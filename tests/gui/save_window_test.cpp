@@ -300,11 +300,21 @@ class SaveWindowTest : public QObject {
 
         dialogs_->answerConfirm(false);  // no scratch names
         read();
-        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
         QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
         QVERIFY(dialogs_->shown()[0].text.startsWith(QStringLiteral("保存日志已损坏")));
         QVERIFY(dialogs_->shown()[0].text.contains(QStringLiteral("CY000001.TRK")));
         QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Confirm);
+        // Declined: the files that wait, and that the next read asks again.
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Information);
+        const auto scratch = std::count_if(waiting.begin(), waiting.end(), [](const auto& name) {
+            return cuiyu::isScratchName(name);
+        });
+        QVERIFY(scratch > 0);
+        QVERIFY2(
+            dialogs_->shown()[2].text.contains(QStringLiteral("还有%1个文件在等待").arg(scratch)),
+            qPrintable(dialogs_->shown()[2].text));
+        QVERIFY(dialogs_->shown()[2].text.contains(QStringLiteral("下次读取这张卡时会再次询问")));
         QCOMPARE(memory_->order(temporary), waiting);
         QCOMPARE(memory_->order(u"/card/"), root);
 

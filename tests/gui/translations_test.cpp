@@ -2,10 +2,17 @@
 // buttons 是/否/确定/取消 and the captions are Chinese; another language gets its own buttons.
 // The boxes are the real ones, shown on a real display and read while they are open.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -92,6 +99,49 @@ class TranslationsTest : public QObject {
         // Cancel, as the input box and the file dialogs show it.
         QCOMPARE(plainText(QCoreApplication::translate("QPlatformTheme", "Cancel")),
                  QStringLiteral("取消"));
+    }
+
+    // The non-native folder and file dialogs: labels, buttons, column headers and the type of a
+    // folder, all in Chinese.
+    void fileDialogsInChinese() {
+        QVERIFY(cuiyu::installQtTranslations());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("鸟鸣")));
+        QFile track(dir.filePath(QStringLiteral("竹鸡.mp3")));
+        QVERIFY(track.open(QIODevice::WriteOnly));
+        track.close();
+        for (const QFileDialog::FileMode mode :
+             {QFileDialog::Directory, QFileDialog::ExistingFile}) {
+            QFileDialog dialog(nullptr, QStringLiteral("选择"), dir.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setFileMode(mode);
+            dialog.setViewMode(QFileDialog::Detail);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            QVERIFY(model != nullptr);
+            const QModelIndex folder = model->index(dir.filePath(QStringLiteral("鸟鸣")), 2);
+            QTRY_COMPARE(model->data(folder).toString(), QStringLiteral("文件夹"));
+            QStringList headers;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                headers << model->headerData(column, Qt::Horizontal).toString();
+            }
+            QCOMPARE(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("体积"),
+                                           QStringLiteral("类型"), QStringLiteral("修改日期")}));
+            // No English word on a label or a button (the accelerators aside).
+            const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+            QStringList texts;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                texts << plainText(label->text());
+            }
+            for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+                texts << plainText(button->text()) << button->toolTip();
+            }
+            for (const QString& text : texts) {
+                QVERIFY2(!latin.match(text).hasMatch(), qPrintable(text));
+            }
+            dialog.reject();
+        }
     }
 
     void anotherLanguageGetsItsOwnButtons() {

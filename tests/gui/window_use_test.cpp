@@ -261,7 +261,10 @@ class WindowUseTest : public QObject {
                                 "保存方式：按新的顺序给文件名编号。"));
 
         memory_->addFile(u"/card/新.wav", "new");
-        press(Qt::Key_F5);  // read again
+        dialogs_->answerConfirm(true);  // the moved rows may go
+        press(Qt::Key_F5);              // read again
+        QCOMPARE(dialogs_->shown().back().text,
+                 QStringLiteral("当前排列还没有保存到卡上，是否放弃？"));
         form_->waitForListing();
         QCOMPARE(form_->ListView1->rowCount(), 4);
 
@@ -418,6 +421,10 @@ class WindowUseTest : public QObject {
             QCOMPARE(memory_->exists(u"/card/" + before.toStdU16String()), before == c.caption);
             if (c.error) {
                 QCOMPARE(dialogs_->shown()[0].kind, ScriptedDialogs::Kind::Error);
+                // A taken name: the box names it, as taken.
+                const QString said = dialogs_->shown()[0].text;
+                const bool taken = memory_->exists(u"/card/" + c.typed.toStdU16String());
+                QCOMPARE(said.contains(c.typed) && said.contains(QStringLiteral("已存在")), taken);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +95,27 @@ TEST(LinuxDrives, MissingProcOrSysMeansNoDrives) {
     LinuxDrives nowhere("/nonexistent-proc", "/nonexistent-sys");
     EXPECT_TRUE(nowhere.volumes().empty());
     EXPECT_FALSE(nowhere.isRemovableDevice(8, 1));
+}
+
+TEST(LinuxDrives, VolumeIdentityIsOneTextPerVolume) {
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "卡" / "子目录");
+    const LinuxDrives drives;
+    const auto folder = drives.volumeIdentity(dir.path().string());
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(drives.volumeIdentity((dir.path() / "卡" / "子目录").string()), folder);
+    // procfs is a volume of its own.
+    const auto proc = drives.volumeIdentity("/proc");
+    ASSERT_TRUE(proc.has_value());
+    EXPECT_NE(proc, folder);
+    // Without udev's names the device and size stand in.
+    const auto unnamed = drives.volumeIdentity(dir.path().string(), "/nonexistent-by-uuid");
+    ASSERT_TRUE(unnamed.has_value());
+    EXPECT_EQ(unnamed->rfind("device:", 0), 0u) << *unnamed;
+
+    errno = 0;
+    EXPECT_EQ(drives.volumeIdentity((dir.path() / "没有").string()), std::nullopt);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(LinuxDrives, RootOfEndsWithOneSeparator) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -174,6 +175,21 @@ TEST_F(WindowsFileSystem, ReplaceTakesTheOldFilesAttributes) {
     EXPECT_TRUE(files.replaceFile(path(u"new"), path(u"old")));
     EXPECT_EQ(readBytes(file(u"old")), "new");
     EXPECT_FALSE(fs::exists(file(u"new")));
+}
+
+TEST_F(WindowsFileSystem, VolumeIdentityIsTheVolumesSerialNumber) {
+    fs::create_directories(file(u"卡"));
+    const auto identity = files.volumeIdentity(dir.root());
+    ASSERT_TRUE(identity.has_value());
+    DWORD serial = 0;
+    wchar_t volume[MAX_PATH + 1] = {};
+    ASSERT_TRUE(GetVolumePathNameW(file(u"").c_str(), volume, MAX_PATH + 1));
+    ASSERT_TRUE(GetVolumeInformationW(volume, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
+    char expected[20] = {};
+    std::snprintf(expected, sizeof expected, "serial:%08lX", static_cast<unsigned long>(serial));
+    EXPECT_EQ(*identity, fromUtf8(expected));
+    EXPECT_EQ(files.volumeIdentity(path(u"卡")), identity);
+    EXPECT_EQ(files.volumeIdentity(u"Q:\\没有这个盘\\"), std::nullopt);
 }
 
 TEST_F(WindowsFileSystem, ErrorTextsAreChineseForWindowsCodes) {

@@ -72,6 +72,9 @@ class ForwardingFileSystem : public FileSystem {
     std::optional<std::uint64_t> freeBytes(const std::u16string& path) override {
         return inner_.freeBytes(path);
     }
+    std::optional<std::u16string> volumeIdentity(const std::u16string& path) override {
+        return inner_.volumeIdentity(path);
+    }
     // The code of the last failure: an injected one (fail()) or the wrapped file system's.
     int lastError() const override { return lastError_; }
     void setLastError(int code) override { lastError_ = code; }

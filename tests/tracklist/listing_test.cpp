@@ -175,6 +175,10 @@ TEST(DeviceRoot, ItemsTypedFoldersAndTextsThatNameNoFolder) {
     }
     EXPECT_EQ(chooseDeviceRoot(items, 0, fromUtf8(folder + "/无")).message,
               u"磁盘或文件夹“" + fromUtf8(folder + "/无") + u"”不存在！");
+    // A file is named as what it is, not as missing.
+    EXPECT_EQ(
+        chooseDeviceRoot(items, 0, fromUtf8(folder + "/卡/x.mp3")).message,
+        u"“" + fromUtf8(folder + "/卡/x.mp3") + u"”是文件，不是文件夹，请选择内存卡或文件夹。");
 }
 
 TEST(DeviceRoot, AFolderOfTheCommandLineFollowsTheTypedFolderRule) {

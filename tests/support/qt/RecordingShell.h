@@ -17,11 +17,21 @@ class RecordingShell final : public Shell {
         QString target;
     };
 
-    void openFile(const QString& path) override { calls_.push_back({Kind::File, path}); }
-    void openInTextEditor(const QString& path) override {
-        calls_.push_back({Kind::TextEditor, path});
+    // What every open answers: false as for a system that has no program for it.
+    bool opens = true;
+
+    bool openFile(const QString& path) override {
+        calls_.push_back({Kind::File, path});
+        return opens;
     }
-    void openUrl(const QUrl& url) override { calls_.push_back({Kind::Url, url.toString()}); }
+    bool openInTextEditor(const QString& path) override {
+        calls_.push_back({Kind::TextEditor, path});
+        return opens;
+    }
+    bool openUrl(const QUrl& url) override {
+        calls_.push_back({Kind::Url, url.toString()});
+        return opens;
+    }
 
     const std::vector<Call>& calls() const { return calls_; }
     void clear() { calls_.clear(); }

@@ -12,8 +12,15 @@ void ScriptedDialogs::clear() {
     unanswered_ = 0;
 }
 
+void ScriptedDialogs::record(Shown box) {
+    shown_.push_back(std::move(box));
+    if (onShown) {
+        onShown(shown_.back());
+    }
+}
+
 bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Confirm, boxCaption(BoxKind::Confirm), text, {}});
+    record({Kind::Confirm, boxCaption(BoxKind::Confirm), text, {}});
     if (confirmAnswers_.empty()) {
         ++unanswered_;
         return false;
@@ -23,24 +30,30 @@ bool ScriptedDialogs::confirm(QWidget*, const QString& text) {
     return yes;
 }
 
+bool ScriptedDialogs::confirmDefaultNo(QWidget* owner, const QString& text) {
+    const bool yes = confirm(owner, text);
+    shown_.back().defaultText = QStringLiteral("否");
+    return yes;
+}
+
 void ScriptedDialogs::error(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Error, boxCaption(BoxKind::Error), text, {}});
+    record({Kind::Error, boxCaption(BoxKind::Error), text, {}});
 }
 
 void ScriptedDialogs::applicationError(QWidget*, const QString& text) {
-    shown_.push_back({Kind::ApplicationError, QApplication::applicationName(), text, {}});
+    record({Kind::ApplicationError, QApplication::applicationName(), text, {}});
 }
 
 void ScriptedDialogs::information(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Information, boxCaption(BoxKind::Information), text, {}});
+    record({Kind::Information, boxCaption(BoxKind::Information), text, {}});
 }
 
 void ScriptedDialogs::warning(QWidget*, const QString& text) {
-    shown_.push_back({Kind::Warning, boxCaption(BoxKind::Warning), text, {}});
+    record({Kind::Warning, boxCaption(BoxKind::Warning), text, {}});
 }
 
 QString ScriptedDialogs::nextPath(Kind kind, const QString& caption, const QString& startFolder) {
-    shown_.push_back({kind, caption, {}, startFolder});
+    record({kind, caption, {}, startFolder});
     if (pathAnswers_.empty()) {
         ++unanswered_;
         return {};
@@ -62,7 +75,7 @@ QString ScriptedDialogs::chooseFile(QWidget*, const QString& caption, const QStr
 
 QString ScriptedDialogs::inputBox(QWidget*, const QString& caption, const QString& prompt,
                                   const QString& defaultText) {
-    shown_.push_back({Kind::Input, caption, prompt, defaultText});
+    record({Kind::Input, caption, prompt, defaultText});
     if (inputAnswers_.empty()) {
         ++unanswered_;
         return defaultText;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "app/Dialogs.h"
@@ -20,6 +21,7 @@ class ScriptedDialogs final : public Dialogs {
         Kind kind;
         QString caption;
         QString text;  // the message, or the input box's prompt
+        // The input box's default text; for a confirmation whose default button is No: "否".
         QString defaultText;
     };
 
@@ -31,6 +33,9 @@ class ScriptedDialogs final : public Dialogs {
     // The folder or file the next folder or file dialog gives (an empty text: cancelled).
     void answerPath(const QString& path) { pathAnswers_.push_back(path); }
 
+    // Called as each box shows, before it is answered: a test looks at the window meanwhile.
+    std::function<void(const Shown&)> onShown;
+
     const std::vector<Shown>& shown() const { return shown_; }
     // Boxes of the script's kinds that found no answer left.
     int unanswered() const { return unanswered_; }
@@ -41,6 +46,7 @@ class ScriptedDialogs final : public Dialogs {
     void clear();
 
     bool confirm(QWidget* owner, const QString& text) override;
+    bool confirmDefaultNo(QWidget* owner, const QString& text) override;
     void error(QWidget* owner, const QString& text) override;
     void applicationError(QWidget* owner, const QString& text) override;
     void information(QWidget* owner, const QString& text) override;
@@ -53,6 +59,7 @@ class ScriptedDialogs final : public Dialogs {
                      const QString& defaultText) override;
 
   private:
+    void record(Shown box);
     QString nextPath(Kind kind, const QString& caption, const QString& startFolder);
 
     struct InputAnswer {
