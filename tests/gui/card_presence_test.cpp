@@ -112,5 +112,5 @@ class CardPresenceTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(CardPresenceTest)
+QTEST_MAIN(CardPresenceTest)
 #include "card_presence_test.moc"
