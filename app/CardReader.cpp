@@ -15,6 +15,7 @@
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SequenceNames.h"
 #include "tracklist/Listing.h"
+#include "tracklist/OrderListImport.h"
 
 namespace cuiyu {
 
@@ -52,6 +53,23 @@ CardReader::CardReader(TrackList& list, std::int32_t& trackCount, ListPresenter&
     connect(guard_, &UnsavedGuard::changed, this, &CardReader::showNote);
     for (auto signal : {&CardPresence::removed, &CardPresence::returned, &CardPresence::replaced}) {
         connect(presence_, signal, this, &CardReader::showNote);
+    }
+}
+
+void CardReader::readInOrder(const std::u16string& deviceRoot, std::vector<std::u16string> names) {
+    writtenOrder_ = std::move(names);
+    read(deviceRoot);
+}
+
+void CardReader::arrangeAs(const std::vector<std::u16string>& names) {
+    std::vector<NamedLine> lines;
+    for (const auto& name : names) {
+        lines.push_back({lines.size() + 1, name});
+    }
+    const OrderListArrangement arranged = arrangeByOrderList(list_.rows(), lines);
+    list_.clear();
+    for (const TrackRow& row : arranged.rows) {
+        list_.append(row);
     }
 }
 
@@ -104,6 +122,7 @@ void CardReader::listingEnded() {
     if (const auto& unreadable = runner_->unreadable()) {
         // The list shown stays, with the card and the count it was read from.
         afterListing_ = nullptr;
+        writtenOrder_.clear();
         FileSystem& fs = services_.fileSystem;
         const QString root = qDisplay(readRoot_);
         if (!fs.folderExists(readRoot_)) {
@@ -120,6 +139,15 @@ void CardReader::listingEnded() {
     }
     const ListingResult result = runner_->listing();
     list_ = runner_->takeList();
+    // This computer's listing is not the card's order: the list shows the order the save wrote
+    // or the recovery placed the tracks in, and that is the order the card holds.
+    if (const auto& recovery = runner_->recoveryReport();
+        recovery && runner_->recovered() && recovery->listingDistrusted) {
+        arrangeAs(recovery->placedInOrder);
+    } else if (!writtenOrder_.empty()) {
+        arrangeAs(writtenOrder_);
+    }
+    writtenOrder_.clear();
     // A search that found no entry at all (an empty root) leaves the count as it was.
     if (result.searchFoundEntries) {
         trackCount_ = result.rows;
@@ -215,7 +243,11 @@ std::unique_ptr<RecoveryJob> CardReader::offerRecovery(const std::u16string& dev
                  ? QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序排列，"
                                   "文件名不变。\n")
                  : QStringLiteral("选“是”完成这次保存：曲目按保存时的列表顺序改为新文件名。\n")) +
-                QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名和顺序。"));
+                (finding.oldOrderUnknown
+                     ? QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名，按保存前读出的"
+                                      "顺序放回（那次读出的顺序是系统按新建先后列出的，不一定是"
+                                      "卡上原来的顺序）。")
+                     : QStringLiteral("选“否”撤销这次保存：曲目恢复原来的文件名和顺序。")));
         job.setMode(finish ? RecoveryMode::Finish : RecoveryMode::Undo);
     } else if (!finding.strayFiles.empty()) {
         if (!dialogs.confirm(window, QStringLiteral("临时文件夹%1中还有%2个文件，"

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/WindowServices.h"
 #include "tracklist/TrackList.h"
@@ -41,6 +42,10 @@ class CardReader final : public QObject {
     // read(), and `then` once its list shows (also when a read that runs already ends first);
     // not after a listing that could not read the folder.
     void read(const std::u16string& deviceRoot, std::function<void()> then);
+    // read(), then the rows put in the order of `names` (the new names a save placed, in list
+    // order), where the system lists the card newest first and its listing is not the card's
+    // order; rows the names miss follow in the listing's order.
+    void readInOrder(const std::u16string& deviceRoot, std::vector<std::u16string> names);
     bool reading() const;
     // Blocks until a running read has ended and shows its result.
     void waitForListing();
@@ -66,6 +71,8 @@ class CardReader final : public QObject {
     // What the user is told once the list shows, after a recovery offer was declined.
     static QString declinedText(std::size_t waiting, bool tracks);
     void listingEnded();
+    // The list's rows in the order of `names`, the rows they miss after them as they stood.
+    void arrangeAs(const std::vector<std::u16string>& names);
     // The track count's note: the order not saved, the card out.
     void showNote();
 
@@ -78,6 +85,7 @@ class CardReader final : public QObject {
     ListingRunner* runner_;
     // What a read does once its list shows (the read button enables the save).
     std::function<void()> afterListing_;
+    std::vector<std::u16string> writtenOrder_;  // readInOrder's names, for the listing under way
     // The folder the running read lists.
     std::u16string readRoot_;
     // Shown once the list shows: a declined recovery offer.

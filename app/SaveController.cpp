@@ -155,7 +155,17 @@ void SaveController::completed() {
     commands_.release();
     controls_.arrangeByKeywords->setEnabled(true);
     emit activityChanged();
-    if (report.outcome != SaveOutcome::Refused) {
+    if (report.outcome == SaveOutcome::ListingDistrusted) {
+        // This computer's listing is not the card's order: the list shows the order the save
+        // wrote, under the new names, rather than that listing as the card's.
+        std::vector<std::u16string> placed;
+        for (const PlannedTrack& track : planSave(list_.rows())) {
+            if (!track.repeated) {
+                placed.push_back(track.newfile);
+            }
+        }
+        reader_.readInOrder(deviceRoot_, std::move(placed));
+    } else if (report.outcome != SaveOutcome::Refused) {
         reader_.read(deviceRoot_);
     }
 }

@@ -159,12 +159,58 @@ class ListingPrinter final : public ListingSink {
     std::size_t position_ = 0;
 };
 
+// Answers for the files it knows, by name, and hands every other file on to the card's reader.
+// A name with one audio extension makes one row, from the one reader its extension calls, so a
+// known name's tags are those that reader gave.
+class KnownTagReader final : public TrackTagReader {
+  public:
+    KnownTagReader(const KnownTags& known, std::size_t rootLength, TrackTagReader& card)
+        : known_(known), rootLength_(rootLength), card_(card) {}
+
+    TrackTags readMp3(const std::u16string& path) override {
+        const TrackTags* found = find(nameOf(path));
+        return found != nullptr ? *found : card_.readMp3(path);
+    }
+    TrackTags readMp3In(OpenFolder& folder, const std::u16string& name,
+                        const std::u16string& path) override {
+        const TrackTags* found = find(name);
+        return found != nullptr ? *found : card_.readMp3In(folder, name, path);
+    }
+    TrackTags readWma(const std::u16string& path) override {
+        const TrackTags* found = find(nameOf(path));
+        return found != nullptr ? *found : card_.readWma(path);
+    }
+
+  private:
+    // The listing names each file as the root followed by its name.
+    std::u16string nameOf(const std::u16string& path) const {
+        return path.substr(std::min(rootLength_, path.size()));
+    }
+    const TrackTags* find(const std::u16string& name) const {
+        if (known_.empty()) {
+            return nullptr;
+        }
+        const auto found = known_.find(name);
+        return found != known_.end() ? &found->second : nullptr;
+    }
+
+    const KnownTags& known_;
+    const std::size_t rootLength_;
+    TrackTagReader& card_;
+};
+
 }  // namespace
 
 bool printTracks(std::string_view command, const std::u16string& root, bool json,
                  Console& console) {
+    return printTracks(command, root, json, KnownTags{}, console);
+}
+
+bool printTracks(std::string_view command, const std::u16string& root, bool json,
+                 const KnownTags& known, Console& console) {
     ListingPrinter printer(json, console.out);
-    OwnTagReader tags;
+    OwnTagReader card;
+    KnownTagReader tags(known, root.size(), card);
     if (listingFailed(filelists(root, printer, tags), command, console)) {
         return false;  // no row came, and the printer has written nothing yet
     }

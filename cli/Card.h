@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/CommandLine.h"
+#include "tracklist/TagReader.h"
 #include "tracklist/TrackList.h"
 
 namespace cuiyu::cli {
@@ -36,6 +38,16 @@ void appendTsvField(std::string& out, std::u16string_view text);
 // file, title and artist. False, the reason on the error stream and nothing printed, when the
 // folder cannot be read.
 bool printTracks(std::string_view command, const std::u16string& root, bool json, Console& console);
+
+// Titles and artists known already, by the name of a file in the root that has one audio
+// extension only (its one row).
+using KnownTags = std::unordered_map<std::u16string, TrackTags>;
+
+// printTracks, a file named in `known` shown with the title and artist held there instead of
+// those read from it again; every other file's are read. The names and their order are always
+// those the card's folder gives now.
+bool printTracks(std::string_view command, const std::u16string& root, bool json,
+                 const KnownTags& known, Console& console);
 
 // "cuiyu-order COMMAND: " before a message of the core.
 void printError(std::string_view command, std::u16string_view message, Console& console);

@@ -43,7 +43,9 @@ constexpr const char* kFooter =
     "  5  save、recover：文件都已改名并按列表顺序写入，但这台电脑读出的顺序不是卡上的顺序：\n"
     "     请拔出内存卡再插入，重新读取核对 / save, recover: every file has its new name and\n"
     "     was written in order, but this computer lists the card's folder newest first, so the\n"
-    "     order could not be read back: unplug the card, plug it in again and list it\n"
+    "     order could not be read back: unplug the card, plug it in again and list it;\n"
+    "     recover --undo also when the old order it put back was read from such a listing\n"
+    "     before the save (撤销时原来的顺序也是这样读出的)\n"
     "  --recursive：每个文件夹各自保存，返回最严重的一个 / each folder is its own save, and the\n"
     "     worst folder's code is returned: 1 before 3 before 5 before 4 before 0";
 

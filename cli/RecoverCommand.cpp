@@ -26,7 +26,10 @@ std::optional<RecoveryMode> askMode(const RecoveryFinding& found, Console& conso
         "这张卡上有一次没有完成的保存（" + std::to_string(found.journaledTracks) + "首曲目）。\n" +
         (found.keptNames ? "  f  完成保存：曲目按新的顺序排列，文件名不变\n"
                          : "  f  完成保存：曲目按新的顺序改为新文件名\n") +
-        "  u  撤销保存：曲目恢复原来的文件名和顺序\n"
+        (found.oldOrderUnknown
+             ? "  u  撤销保存：曲目恢复原来的文件名，按保存前读出的顺序放回（那次读出的顺序是"
+               "系统按新建先后列出的，不一定是卡上原来的顺序）\n"
+             : "  u  撤销保存：曲目恢复原来的文件名和顺序\n") +
         "请选择 [f/u] ";
     switch (ask(console, question, "fu").value_or(' ')) {
         case 'f':

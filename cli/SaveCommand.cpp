@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <unordered_set>
 
 #include "cli/Card.h"
 #include "cli/Commands.h"
@@ -18,6 +19,7 @@
 #include "tracklist/OrderListImport.h"
 #include "tracklist/PinyinSort.h"
 #include "tracklist/TagReader.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu::cli {
 
@@ -130,6 +132,27 @@ void printPlan(const std::vector<PlannedTrack>& plan, std::ostream& out) {
     }
 }
 
+// The title and artist of each track the save moved, by its new name. A move leaves a track's
+// bytes as they were, so what the listing read before the save still holds: the listing printed
+// after it reads back the names and their order, and the tags of any other file, not these again.
+// Tags the save rewrote are read back from the card.
+KnownTags placedTracksTags(const SaveJob& job, bool clearTags) {
+    KnownTags known;
+    if (clearTags) {
+        return known;
+    }
+    const std::vector<std::u16string>& missing = job.report().missing;
+    const std::unordered_set<std::u16string> gone(missing.begin(), missing.end());
+    for (const PlannedTrack& track : job.followedPlan()) {
+        const auto [mp3, wma, wav] = audioKindsOfName(track.row.caption);
+        if (track.repeated || mp3 + wma + wav != 1 || gone.count(track.row.caption) != 0) {
+            continue;  // a name of two rows, or a file the save did not move
+        }
+        known.emplace(track.newfile, TrackTags{track.row.title, track.row.artist});
+    }
+    return known;
+}
+
 bool confirmed(const SaveOptions& options, Console& console, int& code) {
     if (options.yes) {
         return true;
@@ -231,12 +254,12 @@ int saveCommand(const SaveOptions& options, Console& console) {
             if (!report.missing.empty() || !report.unstamped.empty() || report.cleanupFailed) {
                 printError("save", report.message, console);
             }
-            printTracks("save", *root, false, console);
+            printTracks("save", *root, false, placedTracksTags(job, options.clearTags), console);
             // Rows whose file was gone were left out of the order: done, but not all of it.
             return report.unstamped.empty() && report.missing.empty() ? kExitOk
                                                                       : kExitTracksLeftOut;
         case SaveOutcome::OrderNotKept:
-            printTracks("save", *root, false, console);
+            printTracks("save", *root, false, placedTracksTags(job, options.clearTags), console);
             printError("save", report.message, console);
             return kExitOrderNotKept;
         case SaveOutcome::ListingDistrusted:

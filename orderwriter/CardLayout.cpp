@@ -63,7 +63,8 @@ std::u16string scratchNameOfLeftover(std::u16string_view leftover) {
 bool isJournalFile(std::u16string_view name) {
     const std::u16string lower = lowered(name);
     return lower == lowered(kJournalFileName) || lower == lowered(kJournalCopyName) ||
-           lower == lowered(kJournalDraftName) || lower == lowered(kNewNamesMarkerName);
+           lower == lowered(kJournalDraftName) || lower == lowered(kNewNamesMarkerName) ||
+           lower == lowered(kListingProbeNames[0]) || lower == lowered(kListingProbeNames[1]);
 }
 
 bool isLockFile(std::u16string_view name) {

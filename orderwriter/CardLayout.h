@@ -23,6 +23,9 @@ inline constexpr char16_t kJournalFileName[] = u"CYJOURNL.TXT";
 inline constexpr char16_t kJournalCopyName[] = u"CYJOURN2.TXT";
 inline constexpr char16_t kJournalDraftName[] = u"CYJOURNL.TMP";
 inline constexpr char16_t kNewNamesMarkerName[] = u"CYNEWNAM.TXT";
+// The two empty files that tell how the system lists a folder (ListingProbe.h), older first;
+// made and deleted again before the journal is written.
+inline constexpr const char16_t* kListingProbeNames[] = {u"CYPROBE1.TMP", u"CYPROBE2.TMP"};
 // Inside it: made by the job that holds the card, gone when that job ends.
 inline constexpr char16_t kLockFileName[] = u"CYLOCK.TXT";
 
@@ -54,7 +57,7 @@ enum class TrackMove { Park, Unpark };
 bool moveTrack(FileSystem& fs, const std::u16string& deviceRoot,
                const std::u16string& temporaryFolder, const TrackToPlace& track, TrackMove way);
 
-// The journal, its second copy, their draft or the marker.
+// The journal, its second copy, their draft, the marker or a listing probe.
 bool isJournalFile(std::u16string_view name);
 bool isLockFile(std::u16string_view name);
 // A name of the save's own bookkeeping in the temporary folder (journal files and the lock).

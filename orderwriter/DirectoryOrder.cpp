@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/ListingProbe.h"
 #include "platform/Text.h"
 #include "tracklist/TrackName.h"
 
@@ -214,6 +215,17 @@ std::optional<bool> OrderRepair::putsNewestFirst(Run& run) {
     if (!removePlaceholders(run) || older == Placeholder::Failed || newer == Placeholder::Failed) {
         fail(run);
         return std::nullopt;
+    }
+    if (newer == Placeholder::NoRoom) {
+        // A full root takes no placeholder: the temporary folder tells how the driver lists.
+        const ListingProbe probe = probeListing(fs_, root_, temporary_);
+        if (!probe.ok) {
+            run.result.failed = true;
+            run.result.errorCode = probe.error;
+            return std::nullopt;
+        }
+        newestFirst = probe.newestFirst;
+        run.placeholdersListedFirst = probe.newestFirst;
     }
     return newestFirst;
 }

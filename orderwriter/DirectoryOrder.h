@@ -12,7 +12,8 @@
 // while it writes new entries first fit on the disk (exfat-fuse until the card is mounted
 // again). Its listing of the tracks just placed in order runs exactly backwards, and two
 // placeholders made next stand ahead of everything, the newer first: that listing is not the
-// card's order, so the repair moves nothing for it and says so (listingDistrusted). On a folder of
+// card's order, so the repair moves nothing for it and says so (listingDistrusted); a root with no
+// slot left for them is answered for by the temporary folder (ListingProbe.h). On a folder of
 // another file system (tmpfs lists the newest first as well) no order exists to read back: that is
 // newestFirst.
 

@@ -24,6 +24,8 @@ constexpr std::string_view kNumberedFirstLine = "CUIYU-SAVE-JOURNAL 3";
 constexpr std::string_view kFingerprintlessFirstLine = "CUIYU-SAVE-JOURNAL 2";
 constexpr std::string_view kNamesNumberedLine = "names numbered";
 constexpr std::string_view kNamesKeptLine = "names kept";
+// Present only when the ranks came from a listing that runs newest first.
+constexpr std::string_view kNewestFirstLine = "ranks listed newest-first";
 constexpr std::string_view kCheckPrefix = "check ";
 constexpr std::size_t kCheckDigits = 8;
 constexpr auto kLargestSize = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
@@ -143,6 +145,9 @@ std::string renderJournal(const Journal& journal) {
     out += '\n';
     out += journal.keepNames ? kNamesKeptLine : kNamesNumberedLine;
     out += '\n';
+    if (journal.oldOrderListedNewestFirst) {
+        out += std::string(kNewestFirstLine) + '\n';
+    }
     for (const JournalTrack& track : journal.tracks) {
         out += std::to_string(track.position) + '\t' + std::to_string(track.oldRank) + '\t' +
                escape(track.oldName) + '\t' + escape(track.newName);
@@ -175,15 +180,15 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     lines.pop_back();
     // Version 4 adds the names line after the tags line; earlier versions were numbered saves.
-    // Version 5 is 4 with folder entries.
+    // Version 5 is 4 with folder entries. Either may have the ranks line next.
     const bool withFolders = lines[0] == kFoldersFirstLine;
     const bool current = withFolders || lines[0] == kFirstLine;
     const bool fingerprinted = current || lines[0] == kNumberedFirstLine;
     if (!fingerprinted && lines[0] != kFingerprintlessFirstLine) {
         return std::nullopt;
     }
-    const std::size_t header = current ? 3 : 2;
-    if (lines.size() < header + 1) {
+    std::size_t firstTrack = current ? 3 : 2;
+    if (lines.size() < firstTrack + 1) {
         return std::nullopt;
     }
     Journal journal;
@@ -199,15 +204,20 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
             return std::nullopt;
         }
     }
+    // After the names line (version 4) or the tags line (version 3), when it is there.
+    if (fingerprinted && lines.size() > firstTrack && lines[firstTrack] == kNewestFirstLine) {
+        journal.oldOrderListedNewestFirst = true;
+        ++firstTrack;
+    }
     const std::string_view last = lines.back();
-    if (!last.starts_with("end ")) {
+    if (!last.starts_with("end ") || lines.size() < firstTrack + 1) {
         return std::nullopt;
     }
     const auto count = number(last.substr(4));
-    if (!count || *count != lines.size() - header - 1) {
+    if (!count || *count != lines.size() - firstTrack - 1) {
         return std::nullopt;
     }
-    for (std::size_t i = header; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = firstTrack; i + 1 < lines.size(); ++i) {
         const std::vector<std::string_view> fields = split(lines[i], '\t');
         if (fields.size() != (fingerprinted ? 7u : 4u)) {
             return std::nullopt;
@@ -360,10 +370,12 @@ JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder
     return fs.flushFolder(temporaryFolder) ? JournalStep{} : failed(fs);
 }
 
-// Invariant 10: the second copy, the journal, then the marker and the draft.
+// Invariant 10: the second copy, the journal, then the marker, the draft and the probes.
 JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder) {
     for (const std::u16string_view name :
-         {kJournalCopyName, kJournalFileName, kNewNamesMarkerName, kJournalDraftName}) {
+         {std::u16string_view(kJournalCopyName), std::u16string_view(kJournalFileName),
+          std::u16string_view(kNewNamesMarkerName), std::u16string_view(kJournalDraftName),
+          std::u16string_view(kListingProbeNames[0]), std::u16string_view(kListingProbeNames[1])}) {
         if (JournalStep step = removeEntry(fs, inFolder(temporaryFolder, name)); !step) {
             return step;
         }

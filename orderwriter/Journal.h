@@ -48,6 +48,9 @@ struct Journal {
     // The save keeps every track's name and changes only the order: each new name is the old
     // one. A journal of an earlier version is one of a numbered save.
     bool keepNames = false;
+    // The ranks were read from a listing that runs newest first (ListingProbe.h): the root's
+    // order before the save is not known, and an undo that puts it back says so.
+    bool oldOrderListedNewestFirst = false;
     std::vector<JournalTrack> tracks;  // in list order; track i waits as scratchName(i)
 
     friend bool operator==(const Journal&, const Journal&) = default;
@@ -82,13 +85,14 @@ struct JournalStep {
 JournalStep markNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
 // Deletes the marker and pushes the folder (a recovery that undoes a save after pass 1).
 JournalStep unmarkNewNames(FileSystem& fs, const std::u16string& temporaryFolder);
-// Deletes both copies of the journal (the second copy, then the journal), then the marker and a
-// draft. The journal goes before the marker: a marker without a journal means nothing, but a
-// journal without its marker would send a recovery looking for the old names. The second copy
-// goes before the journal, so that the journal's deletion stays the one moment the save ends.
-// Fails, with nothing more deleted, when a copy is there and cannot go; an empty folder in the
-// place of one of these files goes too. A marker or draft that cannot go fails it as well, after
-// the journal is gone: the next job of the card clears them (they mean nothing without it).
+// Deletes both copies of the journal (the second copy, then the journal), then the marker, a
+// draft and what a stopped listing probe left. The journal goes before the marker: a marker without
+// a journal means nothing, but a journal without its marker would send a recovery looking for the
+// old names. The second copy goes before the journal, so that the journal's deletion stays the one
+// moment the save ends. Fails, with nothing more deleted, when a copy is there and cannot go; an
+// empty folder in the place of one of these files goes too. A marker or draft that cannot go fails
+// it as well, after the journal is gone: the next job of the card clears them (they mean nothing
+// without it).
 JournalStep clearJournal(FileSystem& fs, const std::u16string& temporaryFolder);
 
 // Writes each copy as a draft, pushes it to the card, and only then gives it its name (the

@@ -239,11 +239,14 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
         text =
             u"恢复没有完成：" + failedStepText(*report.failure, fs) + u"\n所有曲目都还在内存卡上。";
     } else if (report.tracksPlaced > 0 && report.ok) {
-        text = report.mode == RecoveryMode::Undo
-                   ? u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。"
-               : report.keptNames
-                   ? u"上次没有完成的保存已经完成，曲目已按列表顺序排好，文件名不变。"
-                   : u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。";
+        text = report.mode == RecoveryMode::Finish
+                   ? (report.keptNames
+                          ? u"上次没有完成的保存已经完成，曲目已按列表顺序排好，文件名不变。"
+                          : u"上次没有完成的保存已经完成，曲目已按列表顺序改为新文件名。")
+               : report.oldOrderUnknown
+                   ? u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名，并按保存前读出的顺序"
+                     u"放回根目录。"
+                   : u"上次没有完成的保存已经撤销，曲目已恢复原来的文件名和顺序。";
     } else if (report.tracksPlaced > 0) {
         text = (report.mode == RecoveryMode::Finish ? u"上次没有完成的保存还没有全部完成"
                                                     : u"上次没有完成的保存还没有全部撤销") +
@@ -251,7 +254,9 @@ std::u16string recoveryMessage(const RecoveryReport& report, const FileSystem& f
                u"首曲目放回根目录，其余的文件见下。保存日志保留在" + kTemporary +
                u"中，处理好这些文件后可以再恢复一次。";
     }
-    if (report.listingDistrusted) {
+    if (report.oldOrderUnknown) {
+        addSection(text, kOldOrderUnknownText + std::u16string(u"。"));
+    } else if (report.listingDistrusted) {
         addSection(text, kListingDistrustedText + std::u16string(u"。"));
     }
     if (report.strayFilesMoved > 0) {

@@ -22,6 +22,11 @@ inline constexpr char16_t kNumberedModeText[] = u"保存方式：按新的顺序
 inline const char16_t* saveModeText(bool keepNames) {
     return keepNames ? kKeepNamesModeText : kNumberedModeText;
 }
+// An undo of a save whose listing of the root ran newest first: the order it put back is the one
+// that listing gave, not one read from the card.
+inline constexpr char16_t kOldOrderUnknownText[] =
+    u"保存前读出的顺序是系统按新建先后列出的，不一定是卡上原来的顺序：请拔出内存卡再插入，"
+    u"重新读取核对";
 
 struct SaveReport;
 struct RecoveryReport;

@@ -1,10 +1,36 @@
 #include "orderwriter/PlaceInOrder.h"
 
+#include <algorithm>
+
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/CardPaths.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/ListingProbe.h"
+#include "platform/Text.h"
+#include "tracklist/TrackName.h"
 
 namespace cuiyu {
+
+namespace {
+
+// Whether the root lists the one track placed ahead of every entry, with an audio file beside it
+// that a player would play first were the listing not the card's order; nullopt: unreadable.
+std::optional<bool> oneTrackListedFirstBesideOthers(FileSystem& fs, const std::u16string& root,
+                                                    const std::u16string& track) {
+    const auto entries = fs.listFolder(root);
+    if (!entries) {
+        return std::nullopt;
+    }
+    if (entries->empty() || asciiLower(entries->front().name) != asciiLower(track)) {
+        return false;
+    }
+    return std::any_of(entries->begin() + 1, entries->end(), [](const DirectoryEntry& entry) {
+        return entry.kind == EntryKind::File && !entry.hidden &&
+               (isMp3Name(entry.name) || isWmaName(entry.name) || isWavName(entry.name));
+    });
+}
+
+}  // namespace
 
 PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
                            const std::u16string& temporaryFolder,
@@ -64,6 +90,24 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
     }
     result.inOrder = repaired.inOrder;
     result.listingDistrusted = repaired.listingDistrusted;
+    if (result.inOrder && placed.size() == 1) {
+        // A listing that runs newest first shows the one track placed last ahead of everything,
+        // so what stands before it on the card cannot be seen there: ask the driver.
+        const auto beside = oneTrackListedFirstBesideOthers(fs, deviceRoot, placed.front().rootName);
+        const ListingProbe probe = beside.value_or(false)
+                                       ? probeListing(fs, deviceRoot, temporaryFolder)
+                                       : ListingProbe{beside.has_value(), fs.lastError(), false};
+        if (!probe.ok) {
+            result.failed = true;
+            result.failedInRepair = true;
+            result.error = probe.error;
+            return result;
+        }
+        if (probe.newestFirst) {
+            result.inOrder = false;
+            result.listingDistrusted = true;
+        }
+    }
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);
     }

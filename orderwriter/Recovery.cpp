@@ -59,6 +59,7 @@ RecoveryFinding RecoveryJob::look() {
         finding.unfinishedSave = true;
         finding.journaledTracks = journal->tracks.size();
         finding.keptNames = journal->keepNames;
+        finding.oldOrderUnknown = journal->oldOrderListedNewestFirst;
     } else {
         finding.journalDamaged = journal.has_value() || journalPresent(fs_, temporary);
     }
@@ -290,7 +291,17 @@ bool RecoveryJob::placeGathered(const Journal& journal, const std::vector<bool>&
         return fail(failure.step, failure.error, failure.track);
     }
     report_.tracksPlaced = static_cast<int>(placed.placed.size());
+    for (const std::size_t index : placed.placed) {
+        report_.placedInOrder.push_back(tracks[index].rootName);
+    }
     report_.listingDistrusted = placed.listingDistrusted;
+    if (!finish && journal.oldOrderListedNewestFirst && !placed.placed.empty()) {
+        // The ranks are the listing's, not the card's: whatever the placing read back, the order
+        // put back is not known to be the one the card had.
+        report_.oldOrderUnknown = true;
+        report_.listingDistrusted = true;
+        return true;
+    }
     for (const std::size_t index : placed.outOfPlace) {
         report_.outOfPlace.push_back(tracks[index].rootName);
     }

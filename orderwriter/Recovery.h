@@ -29,8 +29,11 @@ class CardLock;
 inline constexpr char16_t kNothingToRecoverText[] = u"没有需要恢复的内容";
 
 struct RecoveryFinding {
-    bool unfinishedSave = false;             // a journal of a save that did not end
-    std::size_t journaledTracks = 0;         // tracks the journal names
+    bool unfinishedSave = false;      // a journal of a save that did not end
+    std::size_t journaledTracks = 0;  // tracks the journal names
+    // The journal's old order was read from a listing that ran newest first: an undo puts the
+    // tracks back in that order, which need not be the card's.
+    bool oldOrderUnknown = false;
     std::vector<std::u16string> strayFiles;  // files in the temporary folder no journal names
     bool temporaryFolderUnreadable = false;  // it exists but cannot be read
     // A link, junction, mount point or file stands under its name: nothing in it is touched.
@@ -74,7 +77,13 @@ struct RecoveryReport {
     // The tracks were placed in order, but the system's listing runs newest first: the card's
     // order cannot be read back until it is mounted again (nothing was moved for the listing).
     bool listingDistrusted = false;
+    // An undo of a save that read the old order from such a listing: the tracks went back in the
+    // order the listing gave, which need not be the card's (listingDistrusted is set too).
+    bool oldOrderUnknown = false;
     int tracksPlaced = 0;
+    // The root names of the placed tracks, in the order they were placed: where the listing is
+    // distrusted, the order the card holds as far as this job knows.
+    std::vector<std::u16string> placedInOrder;
     int strayFilesMoved = 0;
     // A damaged journal, on request: files brought back under their scratch names, and the
     // journal itself put into the root under its own name (its text still shows most names).

@@ -7,6 +7,7 @@
 
 #include "orderwriter/CardLock.h"
 #include "orderwriter/Journal.h"
+#include "orderwriter/ListingProbe.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/PlaceInOrder.h"
 #include "orderwriter/RootRoom.h"
@@ -272,7 +273,7 @@ bool SaveJob::makeTemporaryFolder(CardLock& lock, bool temporaryExists) {
     return true;
 }
 
-bool SaveJob::writeTheJournal(const Journal& journal) {
+bool SaveJob::writeTheJournal(Journal& journal) {
     // Under the lock the folder held no journal: whatever one is there after a failed write is
     // this job's own, and may go. So may what a finished job left beside none.
     wroteJournal_ = true;
@@ -281,6 +282,13 @@ bool SaveJob::writeTheJournal(const Journal& journal) {
             return refuseWrite(fs_.lastError());
         }
     }
+    // The ranks an undo puts back came from the root's listing: from a driver that lists its
+    // memory newest first they are not the card's order, and the journal says so.
+    const ListingProbe probe = probeListing(fs_, deviceRoot_, temporary_);
+    if (!probe.ok) {
+        return refuseWrite(probe.error);
+    }
+    journal.oldOrderListedNewestFirst = probe.newestFirst;
     if (const JournalStep written = writeJournal(fs_, temporary_, journal); !written) {
         return refuseWrite(written.error);
     }

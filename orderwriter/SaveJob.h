@@ -107,6 +107,8 @@ class SaveJob {
     // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
     const SaveReport& report() const { return report_; }
+    // The plan the last start() followed (empty before the first).
+    const std::vector<PlannedTrack>& followedPlan() const { return plan_; }
 
     // The first half of start(): the checks, the temporary folder, the journal and the room for
     // the new names, under `lock`, which the caller holds (or which is taken here) until
@@ -136,7 +138,7 @@ class SaveJob {
     // The journal of the tracks that move; planIndex gives each one's index in the plan.
     Journal buildJournal(const std::vector<Moving>& moving, std::vector<std::size_t>& planIndex);
     bool makeTemporaryFolder(CardLock& lock, bool temporaryExists);
-    bool writeTheJournal(const Journal& journal);
+    bool writeTheJournal(Journal& journal);
     bool holdRoomForNewNames(const Journal& journal);
     bool parkAll(const Journal& journal, std::vector<bool>& waiting);
     bool placeAll(const Journal& journal, const std::vector<bool>& waiting,

@@ -636,8 +636,9 @@ class PosixFileSystem final : public FileSystem {
             fail();
             return nullptr;
         }
-        // Reads of an ordinary file wait for the medium as usual.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // Reads of an ordinary file wait for the medium as usual. F_SETFL changes only the status
+        // flags, none of which the open set but this one: no need to ask for them first.
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         if (opensForWriting(mode) && hasOtherNames(st)) {
             ::close(fd);  // a link made since the look above
             errno = EMLINK;

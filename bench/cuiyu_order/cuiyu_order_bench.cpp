@@ -5,7 +5,9 @@
 //   the save job over 1,000 files against the bare loop of its renames, into the temporary folder
 //   and back (target: at most 1.3 times as long), on the in-memory FAT model of the tests (slot
 //   directories, a Linux driver's placement), where the order holds and the job's own work shows,
-//   and on the folder, where tmpfs keeps no order, so that the job's repair tries its utmost.
+//   and on the folder, where tmpfs keeps no order, so that the job's repair tries its utmost;
+//   the journal's fingerprints of 1,000 tracks of 256 KiB against their reads alone (64 KiB from
+//   each end of each track).
 //
 //   cuiyu_order_bench [benchmark flags] [folder]   (default: /dev/shm, a tmpfs)
 
@@ -26,6 +28,7 @@
 
 #include "cli/CommandLine.h"
 #include "orderwriter/SaveJob.h"
+#include "orderwriter/TrackFingerprint.h"
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -163,6 +166,68 @@ void BM_RenameLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// 1,000 tracks of 256 KiB each (made on first use): longer than both fingerprint spans together.
+fs::path longTrackCard() {
+    const fs::path card = g_folder / "cuiyu-bench-long-tracks";
+    if (!fs::exists(card)) {
+        fs::create_directories(card);
+        std::string audio(256 * 1024, '\0');
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            audio[i] = static_cast<char>(i * 131 + i / 4096);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            audio[static_cast<std::size_t>(i)] ^= '\x5A';  // no two tracks alike
+            std::ofstream(card / ("竹鸡" + std::to_string(i) + ".mp3"), std::ios::binary) << audio;
+        }
+    }
+    return card;
+}
+
+// What the save's journal records of each track: size and the checksums of 64 KiB at each end.
+void BM_Fingerprints(benchmark::State& state) {
+    const fs::path card = longTrackCard();
+    std::vector<std::u16string> paths;
+    for (const auto& entry : fs::directory_iterator(card)) {
+        paths.push_back(cuiyu::fromUtf8(entry.path().string()));
+    }
+    cuiyu::FileSystem& files = cuiyu::nativeFileSystem();
+    for (auto _ : state) {
+        std::uint32_t mixed = 0;
+        for (const auto& path : paths) {
+            mixed ^= cuiyu::fingerprintOf(files, path).value_or(cuiyu::TrackFingerprint{}).head;
+        }
+        benchmark::DoNotOptimize(mixed);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
+// Their reads alone: each track opened, 64 KiB read from its start and from its end.
+void BM_HeadAndTailReads(benchmark::State& state) {
+    const fs::path card = longTrackCard();
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(card)) {
+        paths.push_back(entry.path().string());
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const auto& path : paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0) {
+                const auto span = static_cast<std::size_t>(
+                    std::min<off_t>(st.st_size, static_cast<off_t>(buffer.size())));
+                bytes += static_cast<std::size_t>(::pread(fd, buffer.data(), span, 0));
+                bytes += static_cast<std::size_t>(
+                    ::pread(fd, buffer.data(), span, st.st_size - static_cast<off_t>(span)));
+            }
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
 // The same two on the in-memory FAT model.
 const std::u16string kModelRoot = u"/card/";
 
@@ -219,6 +284,8 @@ BENCHMARK(BM_SaveJobOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameLoopOnFatModel)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJob)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fingerprints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadAndTailReads)->Unit(benchmark::kMillisecond);
 
 // Shows the usual table and keeps each run's real and CPU time per iteration for the ratios. On a
 // machine that others share the real times wander; the CPU times (system time included, which
@@ -259,10 +326,13 @@ int main(int argc, char** argv) {
     for (const int files : g_cardsMade) {
         fs::remove_all(cardFolder(files));
     }
+    fs::remove_all(g_folder / "cuiyu-bench-long-tracks");
     std::printf("folder: %s\n", g_folder.string().c_str());
     printRatio(reporter, "BM_List/1000", "BM_ReadFolderAndTails/1000", "1.5");
     printRatio(reporter, "BM_List/10000", "BM_ReadFolderAndTails/10000", "1.5");
     printRatio(reporter, "BM_SaveJobOnFatModel/1000", "BM_RenameLoopOnFatModel/1000", "1.3");
     printRatio(reporter, "BM_SaveJob/1000", "BM_RenameLoop/1000", "1.3; tmpfs keeps no order");
+    printRatio(reporter, "BM_Fingerprints", "BM_HeadAndTailReads",
+               "none: the checksums over the reads");
     return 0;
 }

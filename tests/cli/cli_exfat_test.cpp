@@ -11,8 +11,13 @@
 #include <memory>
 #include <sstream>
 
+#include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
+#include "orderwriter/SaveJob.h"
+#include "platform/Text.h"
 #include "tests/cli/OrderProgram.h"
 #include "tests/support/ExFatLoopVolume.h"
+#include "tests/support/FaultPlanFileSystem.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -142,6 +147,67 @@ TEST_P(CliExFatSaveTest, ASaveThatCannotReadTheOrderBackSaysSoAndTheDiskHoldsIt)
     }
     EXPECT_EQ(test::readBytes(volume->hostPath("notes.txt")), "not a track");
     EXPECT_FALSE(fs::exists(volume->hostPath("cytempfile")));
+}
+
+// A second save on the same mount reads the old order from the driver's memory, where the tracks
+// the first save placed stand newest first. Stopped part-way and undone, it says that the order
+// it put back is the one read before the save and may not be the card's (exit 5), never that
+// the old order is back; every track is back under its old name with its bytes.
+TEST_F(CliExFatTest, AnUndoOfASaveWhoseOldOrderCameFromTheDriversMemorySaysItIsNotKnown) {
+    const Names written = {"鸟3.mp3", "鸟1.mp3", "鸟4.mp3", "鸟2.mp3"};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        test::writeBytes(volume->hostPath(written[i]),
+                         test::readBytes(test::fixturePath(kFixtures[i])));
+    }
+    ASSERT_EQ(diskOrder(), written);
+    ASSERT_TRUE(volume->mount());
+    test::TempDir elsewhere;
+    test::writeBytes(elsewhere.file("order.txt"), "鸟1.mp3\n鸟2.mp3\n鸟3.mp3\n鸟4.mp3\n");
+    const auto first =
+        runOrder({"save", root, "--order", elsewhere.file("order.txt").string(), "--yes"});
+    ASSERT_EQ(first.code, kExitListingDistrusted) << first.err;
+    const Names placed = {"1鸟1.mp3", "2鸟2.mp3", "3鸟3.mp3", "4鸟4.mp3"};
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : placed) {
+        bytes[name] = test::readBytes(volume->hostPath(name));
+    }
+
+    // The second save, in the list's reverse order, stopped once two tracks left the root: the
+    // folder, the lock file, the listing probe (four calls), the journal's two copies (eight),
+    // the folder's push, two moves.
+    std::vector<TrackRow> rows;
+    for (auto name = placed.rbegin(); name != placed.rend(); ++name) {
+        rows.push_back({fromUtf8(*name), u"", u""});
+    }
+    {
+        test::FaultPlanFileSystem pulled(nativeFileSystem());
+        pulled.plan.crashAfter = 17;
+        SaveJob job(pulled);
+        job.setDeviceRoot(fromUtf8(root + "/"));
+        job.setRows(rows);
+        ASSERT_FALSE(job.start());
+        ASSERT_GT(pulled.changes(), 17);
+    }
+    const auto journal = readJournal(nativeFileSystem(), fromUtf8(root + "/cytempfile"));
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_TRUE(journal->oldOrderListedNewestFirst);
+    EXPECT_TRUE(fs::exists(volume->hostPath("cytempfile/CY000002.TRK")));
+    EXPECT_FALSE(fs::exists(volume->hostPath("cytempfile/CY000003.TRK")));
+
+    const auto undone = runOrder({"recover", root, "--undo"});
+    EXPECT_EQ(undone.code, kExitListingDistrusted) << undone.err;
+    EXPECT_NE(undone.out.find(toUtf8(kOldOrderUnknownText)), std::string::npos) << undone.out;
+    EXPECT_EQ(undone.out.find("曲目已恢复原来的文件名和顺序"), std::string::npos) << undone.out;
+    for (const std::string& name : placed) {
+        EXPECT_EQ(test::readBytes(volume->hostPath(name)), bytes.at(name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(volume->hostPath("cytempfile")));
+    // The order put back is the listing's, newest first: the reverse of the card's, as the
+    // message warned, and a fresh mount lists it as it is.
+    EXPECT_EQ(diskOrder(), Names(placed.rbegin(), placed.rend()));  // fsck.exfat finds nothing
+    ASSERT_TRUE(volume->mount());
+    const auto listed = runOrder({"list", root});
+    EXPECT_EQ(listedNames(listed.out), Names(placed.rbegin(), placed.rend()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CliExFatSaveTest, ::testing::Bool(), [](const auto& info) {

@@ -170,6 +170,34 @@ TEST_F(CliFatTest, SaveWithClearTagsStampsTheMp3Files) {
     EXPECT_EQ(outcome.out, "1\t1竹鸡.mp3\t竹鸡叫声\t翠羽电媒\n2\t2画眉.wav\t\t\n");
 }
 
+// A WMA track whose attributes cannot be rewritten is named with the step and the system's
+// reason, and the save ends with exit 4; the order is written all the same and the track's bytes
+// stay as they were. Here the card marks the file read-only: its rewrite may not take its place.
+TEST_F(CliFatTest, AWmaTrackThatCannotBeStampedIsNamedWithTheReasonAndExits4) {
+    const std::string locked = test::readBytes(test::fixturePath("wma/ffmpeg-chinese.wma"));
+    const std::string free = test::readBytes(test::fixturePath("wma/ffmpeg-no-title.wma"));
+    write({{"b.wma", locked}, {"a.wav", "audio a"}, {"c.wma", free}});
+    fs::permissions(volume->hostPath(folder + "/b.wma"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ASSERT_EQ(
+        fs::status(volume->hostPath(folder + "/b.wma")).permissions() & fs::perms::owner_write,
+        fs::perms::none);
+    const Outcome outcome = runOrder({"save", root, "--clear-tags", "--yes"});
+    EXPECT_EQ(outcome.code, 4) << outcome.err;
+    EXPECT_NE(outcome.err.find(
+                  "以下曲目的标签没有重写：\n  1b.wma（写入WMA属性失败：权限不足（错误 13））"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("3c.wma"), std::string::npos) << outcome.err;
+    expectOrderAndCleanVolume({"1b.wma", "2a.wav", "3c.wma"});
+    const auto bytes = contents();
+    EXPECT_EQ(bytes.at("1b.wma"), locked);
+    EXPECT_NE(bytes.at("3c.wma"), free);  // stamped
+    EXPECT_EQ(bytes.at("2a.wav"), "audio a");
+    EXPECT_NE(outcome.out.find("3\t3c.wma\tc\t翠羽电媒\n"), std::string::npos) << outcome.out;
+}
+
 TEST_F(CliFatTest, DryRunChangesNeitherBytesNorOrder) {
     write({{"b.mp3", "b"}, {"a.wav", "a"}});
     const auto before = contents();

@@ -26,6 +26,7 @@
 #include "orderwriter/Journal.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
+#include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -684,6 +685,59 @@ TEST_F(SaveRecoverTest, ADamagedJournalIsKeptUntilScratchNamesAreAskedFor) {
     EXPECT_EQ(asked.code, kExitOk) << asked.err;
     EXPECT_TRUE(fs::exists(card.path() / toUtf8(scratchName(1))));
     EXPECT_FALSE(fs::exists(card.path() / toUtf8(kTemporaryFolderName)));
+}
+
+// A 128-byte ID3v1 tag with a title and an artist in the system code page.
+std::string id3v1Tag(const std::u16string& title, const std::u16string& artist) {
+    std::string tag = "TAG";
+    const auto field = [&tag](const std::string& text, std::size_t size) {
+        tag += text.substr(0, size) + std::string(size - std::min(size, text.size()), '\0');
+    };
+    field(ansiEncode(title), 30);
+    field(ansiEncode(artist), 30);
+    field("", 64);  // album, year, comment
+    tag += '\xFF';
+    return tag;
+}
+
+// What a save prints after placing is the card's listing as `list` gives it at once afterwards:
+// every name in the folder's order with the tags its file holds, those the save rewrote too.
+TEST_F(SaveRecoverTest, TheListingAfterASaveIsTheCardsListing) {
+    const std::string audio(200, '\x55');
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"b.mp3", audio + id3v1Tag(u"画眉叫声", u"山野")},
+        {"07a.mp3", audio + id3v1Tag(u"竹鸡", u"录音")},
+        {"c.mp3", audio},
+        {"d.wav", "wave"},
+        {"e.mp3.wma", audio + id3v1Tag(u"两行", u"一名")},  // an MP3 row and a WMA row
+        {"notes.txt", "not a track"}};
+    const struct {
+        std::vector<std::string> options;
+        std::string shown;  // a text the listing must hold
+    } cases[] = {
+        {{"--sort", "title"}, "画眉叫声\t山野"},
+        {{"--sort", "file:desc"}, "竹鸡\t录音"},
+        {{"--sort", "file", "--clear-tags"}, "\t翠羽电媒\n"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir fresh;
+        for (const auto& [name, bytes] : files) {
+            test::writeBytes(fresh.file(name), bytes);
+        }
+        std::vector<std::string> arguments = {"save", fresh.path().string(), "--yes"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome saved = runCli(arguments);
+        // This file system may keep no entry order (3); a WMA name without ASF bytes takes no
+        // stamp (4). Every file has its new name either way.
+        EXPECT_TRUE(saved.code == kExitOk || saved.code == kExitOrderNotKept ||
+                    saved.code == kExitTracksLeftOut)
+            << saved.code << saved.err;
+        const Outcome listed = runCli({"list", fresh.path().string()});
+        ASSERT_EQ(listed.code, kExitOk) << listed.err;
+        EXPECT_EQ(saved.out, listed.out) << c.options.back();
+        EXPECT_NE(saved.out.find(c.shown), std::string::npos) << saved.out;
+        EXPECT_EQ(std::count(saved.out.begin(), saved.out.end(), '\n'), 6) << saved.out;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,6 +93,16 @@ class ArrangementGuardTest : public QObject {
     QStringList arranged() const { return {kCard[2], kCard[0], kCard[1]}; }
 
     QString status() const { return form_->ProgressBar1->text(); }
+
+    // The card's root as the window names it: in the system's own separators.
+    static QString cardRoot() { return QDir::toNativeSeparators(QStringLiteral("/card/")); }
+    // The card as a folder dialog or a drop gives it: a path the system takes as it stands. On
+    // Windows "/card" is a folder of the current drive, and the card in memory has no drive
+    // letter: there it is a network path.
+    static QString cardFolder() {
+        const QString plain = QStringLiteral("/card");
+        return QFileInfo(plain).absoluteFilePath() == plain ? plain : QStringLiteral("//card");
+    }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
@@ -185,11 +196,11 @@ class ArrangementGuardTest : public QObject {
              [&] { QTest::keyClick(form_->ComboBox1->lineEdit(), Qt::Key_Return); }},
             {"Ctrl+O",
              [&] {
-                 dialogs_->answerPath(QStringLiteral("/card"));
+                 dialogs_->answerPath(cardFolder());
                  press(Qt::Key_O, Qt::ControlModifier);
              }},
             {"a folder read from the drive box's menu or a drop",
-             [&] { form_->readFolder(QStringLiteral("/card")); }},
+             [&] { form_->readFolder(cardFolder()); }},
         };
         read();
         for (const Way& way : ways) {
@@ -303,9 +314,9 @@ class ArrangementGuardTest : public QObject {
         QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Error);
         QVERIFY2(dialogs_->shown()[1].text.contains(QStringLiteral("内存卡已拔出")),
                  qPrintable(dialogs_->shown()[1].text));
-        QVERIFY(dialogs_->shown()[1].text.contains(QStringLiteral("/card/")));
+        QVERIFY(dialogs_->shown()[1].text.contains(cardRoot()));
         QCOMPARE(captions(*form_), arranged());
-        QCOMPARE(form_->localpath, std::u16string(u"/card/"));
+        QCOMPARE(QString::fromStdU16String(form_->localpath), cardRoot());
         QVERIFY(form_->BitBtn1->isEnabled());
         QVERIFY(form_->Button6->isEnabled());
         QCOMPARE(status(), QStringLiteral("共3首曲目（排列未保存）"));

@@ -1,6 +1,7 @@
 // The card of the list followed between looks: taken out, put in again, another card in its
 // place, a system that tells no volume, a mount point left behind as an empty folder.
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -66,7 +67,8 @@ class CardPresenceTest : public QObject {
         presence.check();  // nothing followed: nothing to tell
         QCOMPARE(presence.state(), State::None);
 
-        presence.follow(root.toStdU16String());
+        // As the window hands it over: in the system's separators, as the reader lists it.
+        presence.follow(QDir::toNativeSeparators(root).toStdU16String());
         QCOMPARE(presence.state(), State::Present);
         QVERIFY(!presence.holdsSave());
         QString told;

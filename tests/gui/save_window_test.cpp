@@ -24,6 +24,8 @@
 #include "app/Shell.h"
 #include "app/StatusBar.h"
 #include "app/Unit1.h"
+#include "orderwriter/Journal.h"
+#include "orderwriter/Messages.h"
 #include "orderwriter/Recovery.h"
 #include "orderwriter/SaveJob.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -231,6 +233,89 @@ class SaveWindowTest : public QObject {
         QVERIFY(!settings.value(QStringLiteral("Save/KeepNames")).toBool());
     }
 
+    void aSaveTheListingCannotShowKeepsTheOrderItWrote() {
+        // A card whose driver lists from its memory, newest first: the listing after the save
+        // runs backwards, and the list must not take that for the card's order.
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        memory_->addFolder(u"/card/");
+        for (const auto& name : kNames) {
+            memory_->addFile(u"/card/" + name,
+                             "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        memory_->remount();
+        card_ = std::make_unique<SlowCard>(*memory_);
+        makeForm();
+        read();
+        form_->ListView1ColumnClick(0);
+        const QStringList listed = captions(*form_);
+        dialogs_->answerConfirm(true);
+        QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->saving(), 20000);
+        form_->waitForListing();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{2});
+        QCOMPARE(dialogs_->shown()[1].kind, ScriptedDialogs::Kind::Warning);
+        QStringList expected;
+        std::vector<std::u16string> onCard;
+        for (int i = 0; i < listed.size(); ++i) {
+            QString name = listed[i];
+            while (!name.isEmpty() && name[0].isDigit() && name[0].unicode() < 128) {
+                name.remove(0, 1);
+            }
+            expected << QString::number(i + 1) + name;
+            onCard.push_back(expected.back().toStdU16String());
+        }
+        QCOMPARE(captions(*form_), expected);
+        QCOMPARE(memory_->order(u"/card/"), onCard);  // the order the card holds
+        // That order is the card's: nothing of it is left unsaved.
+        QVERIFY2(!form_->ProgressBar1->text().contains(QStringLiteral("排列未保存")),
+                 qPrintable(form_->ProgressBar1->text()));
+    }
+
+    void aRecoveryTheListingCannotShowKeepsTheOrderItPlaced() {
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        memory_->addFolder(u"/card/");
+        for (const auto& name : kNames) {
+            memory_->addFile(u"/card/" + name,
+                             "audio of " + QString::fromStdU16String(name).toStdString());
+        }
+        memory_->remount();
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 18;  // after the third track left the root
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        card_ = std::make_unique<SlowCard>(*memory_);
+        makeForm();
+        dialogs_->answerConfirm(true);  // recover now
+        dialogs_->answerConfirm(true);  // finish it
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Warning);
+        QStringList expected;
+        std::vector<std::u16string> onCard;
+        for (const auto& track : cuiyu::planSave(rows)) {
+            expected << QString::fromStdU16String(track.newfile);
+            onCard.push_back(track.newfile);
+        }
+        QCOMPARE(captions(*form_), expected);
+        QCOMPARE(memory_->order(u"/card/"), onCard);
+        QVERIFY2(!form_->ProgressBar1->text().contains(QStringLiteral("排列未保存")),
+                 qPrintable(form_->ProgressBar1->text()));
+    }
+
     void anEmptyListIsNotSaved() {
         dialogs_->clear();
         form_->BitBtn1Click();  // nothing read yet (the button itself is still disabled)
@@ -247,7 +332,7 @@ class SaveWindowTest : public QObject {
         }
         {
             cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 14;
+            pulled.plan.crashAfter = 18;  // after the third track left the root
             cuiyu::SaveJob job(pulled);
             job.setDeviceRoot(u"/card/");
             job.setRows(rows);
@@ -270,6 +355,44 @@ class SaveWindowTest : public QObject {
         QCOMPARE(captions(*form_), expected);
     }
 
+    void anUndoOfAnOldOrderReadNewestFirstSaysSoBeforeAndAfter() {
+        // A save stopped half-way whose journal says its old order came from a listing that ran
+        // newest first (a driver that lists from memory).
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        {
+            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+            pulled.plan.crashAfter = 18;  // after the third track left the root
+            cuiyu::SaveJob job(pulled);
+            job.setDeviceRoot(u"/card/");
+            job.setRows(rows);
+            QVERIFY(!job.start());
+        }
+        const std::u16string temporary = u"/card/cytempfile";
+        auto journal = cuiyu::readJournal(*memory_, temporary);
+        QVERIFY(journal.has_value());
+        journal->oldOrderListedNewestFirst = true;
+        for (const char16_t* name : {cuiyu::kJournalFileName, cuiyu::kJournalCopyName}) {
+            QVERIFY(memory_->deleteFile(temporary + u"/" + name));
+        }
+        QVERIFY(cuiyu::writeJournal(*memory_, temporary, *journal));
+
+        dialogs_->answerConfirm(true);   // recover now
+        dialogs_->answerConfirm(false);  // undo it
+        read();
+        QCOMPARE(dialogs_->shown().size(), std::size_t{3});
+        QVERIFY2(dialogs_->shown()[1].text.contains(QStringLiteral("不一定是卡上原来的顺序")),
+                 qPrintable(dialogs_->shown()[1].text));
+        QCOMPARE(dialogs_->shown()[2].kind, ScriptedDialogs::Kind::Warning);
+        QVERIFY2(dialogs_->shown()[2].text.contains(
+                     QString::fromStdU16String(cuiyu::kOldOrderUnknownText)),
+                 qPrintable(dialogs_->shown()[2].text));
+        QVERIFY(!cuiyu::hasUnfinishedSave(u"/card/", *memory_));
+        QCOMPARE(captions(*form_).size(), static_cast<int>(kNames.size()));
+    }
+
     void aDamagedSaveLogMovesNothingWithoutASecondYes() {
         std::vector<cuiyu::TrackRow> rows;
         for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
@@ -277,7 +400,7 @@ class SaveWindowTest : public QObject {
         }
         {
             cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 14;
+            pulled.plan.crashAfter = 18;  // after the third track left the root
             cuiyu::SaveJob job(pulled);
             job.setDeviceRoot(u"/card/");
             job.setRows(rows);

@@ -76,10 +76,24 @@ const std::vector<const char*> kPieces = {"\\\\",
                                           "check ",
                                           "end ",
                                           "tags "};
-const std::vector<const char*> kTagsLines = {
-    "tags 0",      "tags 1",          "tags 2", "tags",       "tags ",          "tags 01",
-    "tags 1 ",     "tags\t1",         "",       "names kept", "names numbered", "names Kept",
-    "names kept ", "names\tnumbered", "names"};
+const std::vector<const char*> kTagsLines = {"tags 0",
+                                             "tags 1",
+                                             "tags 2",
+                                             "tags",
+                                             "tags ",
+                                             "tags 01",
+                                             "tags 1 ",
+                                             "tags\t1",
+                                             "",
+                                             "names kept",
+                                             "names numbered",
+                                             "names Kept",
+                                             "names kept ",
+                                             "names\tnumbered",
+                                             "names",
+                                             "ranks listed newest-first",
+                                             "ranks listed newest-first ",
+                                             "ranks listed"};
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -374,6 +388,10 @@ void JournalRecordsMutator::rebuild(std::vector<std::string>& records) {
     Journal journal;
     journal.clearTags = records.size() > 1 && records[1] == "tags 1";
     journal.keepNames = records.size() > 2 && records[2] == "names kept";
+    // The ranks line follows the names line where there is one.
+    const std::size_t ranksAt = records.size() > 2 && records[2].starts_with("names ") ? 3 : 2;
+    journal.oldOrderListedNewestFirst =
+        records.size() > ranksAt && records[ranksAt] == "ranks listed newest-first";
     for (const std::string& record : records) {
         if (!isTrackLine(record)) {
             continue;

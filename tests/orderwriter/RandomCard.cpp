@@ -294,11 +294,17 @@ rc::Gen<CardSpec> genCardSpec() {
         std::vector<std::u16string> trackNames;
         for (int i = 0; i < listed + others; ++i) {
             SpecEntry entry;
-            entry.kind = i < listed
-                             ? SpecEntry::Kind::Listed
-                             : *rc::gen::element(SpecEntry::Kind::Unlisted, SpecEntry::Kind::Other,
-                                                 SpecEntry::Kind::Hidden, SpecEntry::Kind::Folder,
-                                                 SpecEntry::Kind::Gap, SpecEntry::Kind::Twin);
+            // A twin is mostly a clash the save refuses before it touches anything: one in
+            // every few cards, so that most cards are saved.
+            entry.kind = i < listed ? SpecEntry::Kind::Listed
+                                    : *rc::gen::weightedElement<SpecEntry::Kind>({
+                                          {4, SpecEntry::Kind::Unlisted},
+                                          {4, SpecEntry::Kind::Other},
+                                          {3, SpecEntry::Kind::Hidden},
+                                          {3, SpecEntry::Kind::Folder},
+                                          {4, SpecEntry::Kind::Gap},
+                                          {1, SpecEntry::Kind::Twin},
+                                      });
             switch (entry.kind) {
                 case SpecEntry::Kind::Listed:
                 case SpecEntry::Kind::Unlisted:

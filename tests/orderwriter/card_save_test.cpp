@@ -498,7 +498,7 @@ TEST(CardRecovery, FindsAnInterruptedFolderDeepDown) {
     SaveJob job(stopping);
     job.setDeviceRoot(kCard + u"2鸟/深/");
     job.setRows(rowsOf({u"g.wav"}));
-    stopping.plan.crashAfter = 8;
+    stopping.plan.crashAfter = 12;
     EXPECT_FALSE(job.start());
     ASSERT_TRUE(hasUnfinishedSave(kCard + u"2鸟/深/", fs));
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/ListingProbe.h"
 #include "orderwriter/PlaceInOrder.h"
 #include "tests/orderwriter/CardFixture.h"
 #include "tests/support/FaultPlanFileSystem.h"
@@ -106,6 +107,14 @@ TEST(DirectoryOrder, CheckAndRepairByRuleLayoutAndBudget) {
                    {u"A.TXT", u"x.txt"})(fs);
          },
          Names{u"1a.mp3", u"2b.mp3"}, -1, 0, false, false, true, true, false, std::nullopt},
+        // A root with no slot left (a full card): the temporary folder is asked instead.
+        {"so is one over a full root", Placement::FirstFitListedNewestFirst,
+         [files](MemoryFileSystem& fs) {
+             fs.setSlotLimit(kRoot, 8);  // the tracks and the temporary folder, two slots each
+             files({u"1a.mp3", u"2b.mp3", u"3c.mp3"})(fs);
+         },
+         Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, false, true, true,
+         std::nullopt},
         {"not where only some tracks are listed backwards", Placement::FirstFitListedNewestFirst,
          readAtMountThen({u"3c.mp3"}, {u"1a.mp3", u"2b.mp3"}),
          Names{u"1a.mp3", u"2b.mp3", u"3c.mp3"}, -1, 0, false, false, true, true, false,
@@ -210,6 +219,62 @@ TEST(DirectoryOrder, ATrackGoneFromTheRootFailsTheRepairAsNotFound) {
     EXPECT_EQ(result.failedTrack, std::optional<std::size_t>(1));
     EXPECT_EQ(memory.errorKind(result.errorCode), ErrorKind::NotFound);
     EXPECT_EQ(result.moves, 0);
+}
+
+// The listing probe over every driver's rule, in a temporary folder a dead job left with gaps
+// and its lock file, and one made afresh: only a listing from memory is found newest first, and
+// the folder is left as it was; a leftover probe goes, and a failing step tells its own error.
+TEST(ListingProbe, FindsOnlyAListingFromMemoryAndLeavesNothing) {
+    const struct {
+        Placement rule;
+        bool newestFirst;
+    } rules[] = {
+        {Placement::FirstFit, false},          {Placement::AppendThenReuse, false},
+        {Placement::AppendOnly, false},        {Placement::RenameInPlace, false},
+        {Placement::NewestFirst, false},  // a folder of another system: no order to distrust
+        {Placement::NewestFirstListing, true}, {Placement::FirstFitListedNewestFirst, true},
+    };
+    for (const auto& [rule, newestFirst] : rules) {
+        for (const bool reused : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(rule)) + (reused ? ", reused" : ""));
+            MemoryFileSystem fs(rule);
+            fs.addFolder(kRoot);
+            fs.addFile(kRoot + u"a.mp3", "a");
+            fs.addFolder(kTemporary);
+            if (reused) {
+                fs.addFile(kTemporary + u"/gap.txt");
+                fs.addFile(kTemporary + u"/" + kLockFileName);
+                if (rule != Placement::NewestFirst) {                       // never probed there
+                    fs.addFile(kTemporary + u"/" + kListingProbeNames[1]);  // a stopped probe's
+                }
+                fs.deleteFile(kTemporary + u"/gap.txt");
+            } else {
+                fs.addFile(kTemporary + u"/" + kLockFileName);
+            }
+            fs.remount();
+            const ListingProbe probe = probeListing(fs, kRoot, kTemporary);
+            EXPECT_TRUE(probe.ok) << probe.error;
+            EXPECT_EQ(probe.newestFirst, newestFirst);
+            EXPECT_EQ(fs.order(kTemporary + u"/"), (Names{kLockFileName}));
+        }
+    }
+    MemoryFileSystem card(Placement::FirstFitListedNewestFirst);
+    card.addFolder(kTemporary);
+    for (int at = 1; at <= 4; ++at) {
+        SCOPED_TRACE("call " + std::to_string(at) + " fails");
+        FaultPlanFileSystem faulty(card);
+        faulty.plan.failAt = at;
+        faulty.plan.failError = at % 2 == 0 ? EIO : ENOSPC;
+        const ListingProbe probe = probeListing(faulty, kRoot, kTemporary);
+        EXPECT_FALSE(probe.ok);
+        EXPECT_EQ(probe.error, faulty.plan.failError);
+        EXPECT_FALSE(probe.newestFirst);
+        if (at > 2) {
+            EXPECT_EQ(card.order(kTemporary + u"/").size(), 1u);  // the one delete that failed
+            card.deleteFile(kTemporary + u"/" + kListingProbeNames[at == 3 ? 1 : 0]);
+        }
+        EXPECT_TRUE(card.order(kTemporary + u"/").empty());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "orderwriter/TrackFingerprint.h"
+#include "platform/Checksum.h"
 #include "platform/Text.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -43,9 +45,105 @@ TEST(Journal, RendersAndParsesBackEveryName) {
     EXPECT_EQ(*parsed, journal);
 }
 
+// The line that says the ranks came from a listing that ran newest first stands right after
+// the names line (version 4) or the tags line (version 3) and only in a version that knows it;
+// a journal without it (every one an earlier build wrote) reads as one whose ranks are the
+// card's.
+TEST(Journal, TellsRanksReadFromANewestFirstListing) {
+    Journal listedNewestFirst = sample();
+    listedNewestFirst.oldOrderListedNewestFirst = true;
+    const std::string bytes = renderJournal(listedNewestFirst);
+    EXPECT_NE(bytes.find("tags 1\nnames numbered\nranks listed newest-first\n1\t2\t"),
+              std::string::npos);
+    EXPECT_EQ(parseJournal(bytes), listedNewestFirst);
+    EXPECT_EQ(renderJournal(sample()).find("newest"), std::string::npos);
+    EXPECT_EQ(parseJournal(renderJournal(sample())), sample());
+
+    const std::string track = "1\t0\ta.mp3\t1a.mp3\t5\t00000001\t00000002\n";
+    const auto readOf = [](const std::string& lines) { return parseJournal(withChecksum(lines)); };
+    const auto flagged =
+        readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n" + track + "end 1\n");
+    ASSERT_TRUE(flagged.has_value());
+    EXPECT_TRUE(flagged->oldOrderListedNewestFirst);
+    ASSERT_EQ(flagged->tracks.size(), 1u);
+    const auto plain = readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\n" + track + "end 1\n");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->oldOrderListedNewestFirst);
+    // Version 4: after the names line, with kept names too; before it, it is no journal.
+    const std::string kept = "1\t0\ta.mp3\ta.mp3\t5\t00000001\t00000002\n";
+    const auto both = readOf(
+        "CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\nranks listed newest-first\n" + kept + "end 1\n");
+    ASSERT_TRUE(both.has_value());
+    EXPECT_TRUE(both->keepNames);
+    EXPECT_TRUE(both->oldOrderListedNewestFirst);
+    EXPECT_FALSE(readOf("CUIYU-SAVE-JOURNAL 4\ntags 0\nranks listed newest-first\nnames kept\n" +
+                        kept + "end 1\n")
+                     .has_value());
+    // No tracks at all still reads; anywhere else, misspelt, or in version 2 it is no journal.
+    EXPECT_TRUE(
+        readOf("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\nend 0\n").has_value());
+    for (const std::string& lines : {
+             "CUIYU-SAVE-JOURNAL 3\nranks listed newest-first\ntags 0\n" + track + "end 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\n" + track + "ranks listed newest-first\nend 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first \n" + track + "end 1\n",
+             "CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n"
+             "ranks listed newest-first\n" +
+                 track + "end 1\n",
+             std::string("CUIYU-SAVE-JOURNAL 3\ntags 0\nranks listed newest-first\n"),
+             std::string("CUIYU-SAVE-JOURNAL 2\ntags 0\nranks listed newest-first\n"
+                         "1\t0\ta.mp3\t1a.mp3\nend 1\n"),
+         }) {
+        EXPECT_FALSE(readOf(lines).has_value()) << lines;
+    }
+}
+
+// A recorded size beyond what a file can have (found by the journal fuzzer: 2^64 - 1 was taken
+// as -1 and read back as "not recorded") is no journal; the largest one is.
+TEST(Journal, RefusesASizeNoFileCanHave) {
+    const auto readOf = [](const std::string& size) {
+        return parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 3\ntags 0\n1\t0\ta.mp3\t1a.mp3\t" +
+                                         size + "\t00000000\t00000000\nend 1\n"));
+    };
+    for (const char* size : {"18446744073709551615", "9223372036854775808", "-2", "+5", " 5"}) {
+        EXPECT_FALSE(readOf(size).has_value()) << size;
+    }
+    const auto largest = readOf("9223372036854775807");
+    ASSERT_TRUE(largest.has_value());
+    ASSERT_TRUE(largest->tracks.front().fingerprint.has_value());
+    EXPECT_EQ(parseJournal(renderJournal(*largest)), largest);
+    const auto unknown = readOf("-1");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_FALSE(unknown->tracks.front().fingerprint.has_value());
+}
+
 TEST(Journal, ChecksumIsTheCommonCrc32) {
     EXPECT_EQ(journalChecksum(""), 0u);
     EXPECT_EQ(journalChecksum("123456789"), 0xCBF43926u);  // the CRC-32 check value
+}
+
+// The head and the tail each cover the span or the whole track, whichever is shorter; a track
+// no longer than the span has both over the same bytes.
+TEST(Journal, FingerprintCoversTheHeadAndTheTail) {
+    test::MemoryFileSystem fs;
+    for (const std::int64_t size :
+         {std::int64_t{0}, std::int64_t{1}, kFingerprintSpan - 1, kFingerprintSpan,
+          kFingerprintSpan + 1, 2 * kFingerprintSpan + 3}) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 31 + i / 251);
+        }
+        const std::u16string path = u"/card/t" + toText(static_cast<long long>(size)) + u".mp3";
+        fs.addFile(path, bytes);
+        const std::size_t span =
+            static_cast<std::size_t>(std::min<std::int64_t>(size, kFingerprintSpan));
+        const auto fingerprint = fingerprintOf(fs, path);
+        ASSERT_TRUE(fingerprint.has_value()) << size;
+        EXPECT_EQ(fingerprint->size, size);
+        EXPECT_EQ(fingerprint->head, crc32(std::string_view(bytes).substr(0, span))) << size;
+        EXPECT_EQ(fingerprint->tail, crc32(std::string_view(bytes).substr(bytes.size() - span)))
+            << size;
+    }
+    EXPECT_FALSE(fingerprintOf(fs, u"/card/gone.mp3").has_value());
 }
 
 TEST(Journal, RefusesAnythingNotWhole) {
@@ -71,14 +169,6 @@ TEST(Journal, RefusesAnythingNotWhole) {
                      .has_value());
     EXPECT_FALSE(
         parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 2\ntags 0\n1\t0\t\tx\nend 1\n")).has_value());
-    // A size no file can have: read as it stands, it would come back as "not recorded".
-    const auto withSize = [](const std::string& size) {
-        return withChecksum("CUIYU-SAVE-JOURNAL 3\ntags 0\n1\t0\ta.mp3\t1a.mp3\t" + size +
-                            "\t00000000\t00000000\nend 1\n");
-    };
-    EXPECT_FALSE(parseJournal(withSize("18446744073709551615")).has_value());
-    EXPECT_FALSE(parseJournal(withSize("9223372036854775808")).has_value());
-    EXPECT_TRUE(parseJournal(withSize("9223372036854775807")).has_value());
     // Version 1 carried no checksum: it cannot be checked, so it is not trusted.
     EXPECT_FALSE(
         parseJournal("CUIYU-SAVE-JOURNAL 1\ntags 0\n1\t0\ta.mp3\t1a.mp3\nend 1\n").has_value());
@@ -229,11 +319,12 @@ TEST(Journal, ScratchNamesAndTheirLeftoversAreKnownByForm) {
     }
     EXPECT_EQ(scratchNameOfLeftover(u"CY000002.tmp"), u"CY000002.TRK");
     EXPECT_EQ(scratchNameOfLeftover(u"cy000120~12.TMP"), u"cy000120.TRK");
-    for (const std::u16string name :
-         {u"CYJOURNL.TXT", u"cyjourn2.txt", u"CYJOURNL.TMP", u"CYNEWNAM.TXT"}) {
+    for (const std::u16string name : {u"CYJOURNL.TXT", u"cyjourn2.txt", u"CYJOURNL.TMP",
+                                      u"CYNEWNAM.TXT", u"CYPROBE1.TMP", u"cyprobe2.tmp"}) {
         EXPECT_TRUE(isJournalFile(name)) << toUtf8(name);
     }
     EXPECT_FALSE(isJournalFile(u"CYJOURN3.TXT"));
+    EXPECT_FALSE(isJournalFile(u"CYPROBE3.TMP"));
 }
 
 TEST(Journal, IsWrittenWholeUnderBothNamesOnly) {
@@ -337,6 +428,11 @@ TEST(Journal, ClearingRemovesBothCopiesAndTheMarker) {
     fs.addFile(kJournalPath, renderJournal(sample()));
     ASSERT_TRUE(clearJournal(fs, kFolder));
     EXPECT_FALSE(journalPresent(fs, kFolder));
+    // So is what a save stopped while it probed the listing left.
+    fs.addFile(kFolder + u"/CYPROBE1.TMP");
+    fs.addFile(kFolder + u"/CYPROBE2.TMP");
+    ASSERT_TRUE(clearJournal(fs, kFolder));
+    EXPECT_TRUE(fs.order(kFolder).empty());
 }
 
 }  // namespace

@@ -183,7 +183,11 @@ TEST(Recovery, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForI
             EXPECT_TRUE(report.ok) << toUtf8(report.message);
             EXPECT_TRUE(report.listingDistrusted);
             EXPECT_TRUE(report.outOfPlace.empty());
-            EXPECT_NE(report.message.find(kListingDistrustedText), std::u16string::npos);
+            // The old order came from that driver's listing too: an undo says it cannot know it.
+            EXPECT_EQ(report.oldOrderUnknown, mode == RecoveryMode::Undo);
+            EXPECT_NE(report.message.find(mode == RecoveryMode::Finish ? kListingDistrustedText
+                                                                       : kOldOrderUnknownText),
+                      std::u16string::npos);
             // Each track in the root goes out once, and every track comes back once.
             EXPECT_EQ(card.fs.calls().moves, inRoot + 4);
             EXPECT_EQ(card.rootTrackOrder(),
@@ -192,6 +196,66 @@ TEST(Recovery, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForI
         }
     }
     EXPECT_GT(journaled, 0);
+}
+
+// An undo puts back the order the root was listed in before the save. A system that lists its
+// memory newest first (exfat-fuse before the card is put in again) lists the tracks a first save
+// just placed backwards: the second save's journal says its ranks came from such a listing, and
+// wherever that save stopped, its undo says that the old order is not known rather than that
+// it is back. A listing of the disk needs no such word, and its undo puts back the card's order.
+TEST(Recovery, AnUndoOfRanksFromANewestFirstListingSaysTheOldOrderIsNotKnown) {
+    for (const Placement rule : {Placement::FirstFit, Placement::FirstFitListedNewestFirst,
+                                 Placement::NewestFirstListing}) {
+        const bool newestFirst = rule != Placement::FirstFit;
+        SCOPED_TRACE(newestFirst ? "a listing newest first" : "a listing of the disk");
+        const auto prepare = [](Card& card) {
+            for (const char16_t* name : {u"c.mp3", u"a.wav", u"d.wma", u"b.mp3"}) {
+                card.addTrack(name);
+            }
+            card.fs.remount();
+            (void)saveJobOf(card.fs, card.rows({1, 3, 0, 2})).start();
+        };
+        Card probe(rule);
+        prepare(probe);
+        const Names before = probe.rootTrackOrder();
+        ASSERT_EQ(before, (Names{u"1a.wav", u"2b.mp3", u"3c.mp3", u"4d.wma"}));
+        std::vector<TrackRow> rows;
+        for (const std::size_t i : {2u, 0u, 3u, 1u}) {
+            rows.push_back({before[i], u"", u""});
+        }
+        FaultPlanFileSystem counting(probe.fs);
+        (void)saveJobOf(counting, rows).start();
+        int journaled = 0;
+        for (int k = 1; k <= counting.changes(); ++k) {
+            SCOPED_TRACE("stopped after call " + std::to_string(k));
+            Card card(rule);
+            prepare(card);
+            saveStoppedAfter(card, rows, k);
+            const auto journal = readJournal(card.fs, kTemporary);
+            if (!journal) {
+                continue;
+            }
+            ++journaled;
+            EXPECT_EQ(journal->oldOrderListedNewestFirst, newestFirst);
+            RecoveryJob looking(card.fs);
+            looking.setDeviceRoot(kRoot);
+            EXPECT_EQ(looking.inspect().oldOrderUnknown, newestFirst);
+            const RecoveryReport report = recover(card, RecoveryMode::Undo);
+            EXPECT_TRUE(report.ok) << toUtf8(report.message);
+            EXPECT_EQ(report.oldOrderUnknown, newestFirst);
+            EXPECT_EQ(report.listingDistrusted, newestFirst);
+            EXPECT_EQ(report.message.find(kOldOrderUnknownText) != std::u16string::npos,
+                      newestFirst)
+                << toUtf8(report.message);
+            Names present = card.rootTrackOrder();
+            if (!newestFirst) {
+                EXPECT_EQ(present, before);
+            }
+            std::sort(present.begin(), present.end());
+            EXPECT_EQ(present, before);  // every track under its old name all the same
+        }
+        EXPECT_GT(journaled, 0);
+    }
 }
 
 TEST(Recovery, NothingToDoOnACleanCard) {

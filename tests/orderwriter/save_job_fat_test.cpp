@@ -55,6 +55,10 @@ void prefill(test::FatVolume& volume) {
         copy("demo/鹧鸪.wma", card + "/鹧鸪.wma");
         copy("demo/竹鸡叫声.mp3", card + "/SONG.MP3");
     }
+    // One track the list holds, listed first, beside an audio file it does not hold.
+    volume.makeFolder("one");
+    copy("demo/02毛鸡.mp3", "one/鸟鸣.mp3");  // a long name: "1鸟鸣.mp3" takes its slots
+    copy("demo/画眉.wav", "one/x.wav");
     // Width 3: 120 tracks.
     volume.makeFolder("big");
     for (int i = 0; i < 120; ++i) {
@@ -177,6 +181,16 @@ TEST_P(SaveJobFatModeTest, AScrambledCardPlaysInListOrderSaveAfterSave) {
         }
         EXPECT_EQ(now, names);  // save after save, every name as the card first had it
     }
+}
+
+// One track placed ahead of another audio file: the save asks how the driver lists (a listing
+// newest first would show the track ahead of anything), and vfat lists its slots: verified.
+TEST_F(SaveJobFatTest, OneTrackBesideAnUnlistedAudioFileIsVerified) {
+    std::vector<TrackRow> rows = list("one");
+    ASSERT_EQ(rows.size(), 2u);
+    std::erase_if(rows, [](const TrackRow& row) { return row.caption != u"鸟鸣.mp3"; });
+    saveAndCheck("one", rows);
+    EXPECT_EQ(volume->directoryOrder("one"), (Names{"1鸟鸣.mp3", "x.wav"}));
 }
 
 TEST_F(SaveJobFatTest, A120TrackCardGetsThreeDigits) {

@@ -243,7 +243,9 @@ TEST(SaveJob, AListingThatRunsNewestFirstOnACardIsDistrustedAndNothingMovesForIt
         card.fs.remount();
         EXPECT_EQ(card.fs.findFiles(kRoot).value(),
                   (Names{u"1a.wav", u"2b.mp3", u"3c.mp3", u"4d.wma", u"notes.txt"}));
-        EXPECT_TRUE(RecoveryJob(card.fs).inspect().nothingToDo());
+        RecoveryJob looking(card.fs);
+        looking.setDeviceRoot(kRoot);  // without one it would find nothing on any card
+        EXPECT_TRUE(looking.inspect().nothingToDo());
     }
 }
 
@@ -624,6 +626,81 @@ TEST(SaveJob, KeptNamesWithTheTagOptionStampTheNameAsTheTitle) {
         EXPECT_EQ(tag.Artist, kStampArtist);
     }
     EXPECT_TRUE(job.report().unstamped.empty());
+}
+
+// One track, placed last, is what a newest-first listing shows first: an audio file before it
+// on the card cannot be seen there. Where another audio file could stand before it, the save asks
+// how the system lists; it says "verified" only when the listing can show what a player plays.
+TEST(SaveJob, OneTrackBesideAnotherAudioFileIsVerifiedOnlyWhereTheListingCanShowIt) {
+    struct Case {
+        const char* what;
+        Placement rule;
+        bool otherAudio;   // "x.mp3", written before the track; else "notes.txt"
+        bool otherHidden;  // that file hidden (no track for a player)
+        SaveOutcome outcome;
+        Names disk;  // the root in directory order afterwards
+    };
+    const Case cases[] = {
+        {"a listing from the driver's memory hides the file before the track",
+         Placement::FirstFitListedNewestFirst,
+         true,
+         false,
+         SaveOutcome::ListingDistrusted,
+         {u"x.mp3", u"1a.mp3"}},
+        {"so does a layer that lists every entry newest first",
+         Placement::NewestFirstListing,
+         true,
+         false,
+         SaveOutcome::ListingDistrusted,
+         {u"x.mp3", u"1a.mp3"}},
+        {"a listing of the disk shows it",
+         Placement::FirstFit,
+         true,
+         false,
+         SaveOutcome::OrderNotKept,
+         {u"x.mp3", u"1a.mp3"}},
+        {"nothing a player plays beside the track",
+         Placement::FirstFitListedNewestFirst,
+         false,
+         false,
+         SaveOutcome::Verified,
+         {u"notes.txt", u"1a.mp3"}},
+        {"a hidden audio file is none",
+         Placement::FirstFitListedNewestFirst,
+         true,
+         true,
+         SaveOutcome::Verified,
+         {u"x.mp3", u"1a.mp3"}},
+        {"a folder of another system keeps the order it lists",
+         Placement::NewestFirst,
+         true,
+         false,
+         SaveOutcome::Verified,
+         {u"1a.mp3", u"x.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Card card(c.rule);
+        if (c.otherAudio) {
+            card.addOther(u"x.mp3", {.hidden = c.otherHidden});
+        } else {
+            card.addOther(u"notes.txt");
+        }
+        card.addTrack(u"a.mp3");
+        card.fs.remount();
+        SaveJob job = saveJob(card.fs, card.rows({0}));
+        EXPECT_EQ(job.start(), c.outcome == SaveOutcome::Verified);
+        const SaveReport& report = job.report();
+        EXPECT_EQ(report.outcome, c.outcome) << toUtf8(report.message);
+        EXPECT_EQ(card.fs.order(kRoot), c.disk);
+        EXPECT_EQ(report.repairMoves, 0);
+        EXPECT_EQ(report.unlisted,
+                  c.outcome == SaveOutcome::OrderNotKept ? Names{u"x.mp3"} : Names{});
+        if (c.outcome == SaveOutcome::ListingDistrusted) {
+            EXPECT_NE(report.message.find(kListingDistrustedText), std::u16string::npos);
+        }
+        EXPECT_FALSE(card.fs.exists(kTemporary));
+    }
 }
 
 TEST(SaveJob, AnUnlistedTrackBetweenTheTracksIsNamedAndTheOrderNotKept) {

@@ -246,8 +246,7 @@ class WatchedFaults final : public FaultPlanFileSystem {
 
 // One card of the description, built, with its tracks' bytes and what stays on it.
 struct CardUnderTest {
-    CardUnderTest(const CardSpec& spec, bool withKnownFaults)
-        : card(spec.rule), knownFaults(withKnownFaults), keepNames(spec.keepNames) {
+    explicit CardUnderTest(const CardSpec& spec) : card(spec.rule), keepNames(spec.keepNames) {
         built = buildCard(spec, card);
         for (const auto& track : card.tracks) {
             tracks.bytes.push_back(card.fs.bytes(kRoot + track.name));
@@ -257,7 +256,6 @@ struct CardUnderTest {
     }
 
     Card card;
-    bool knownFaults;
     bool keepNames;
     BuiltCard built;
     Tracks tracks;
@@ -274,9 +272,10 @@ struct SaveRun {
 };
 
 bool changesTheCard(const std::string& line) {
-    for (const char* reading : {"list ", "find ", "exists ", "folder ", "open "}) {
+    for (const char* reading : {"list ", "find ", "exists ", "folder ", "kind ", "open "}) {
         if (line.starts_with(reading)) {
-            return line.starts_with("open ") && line.find(" Read ") == std::string::npos;
+            return line.starts_with("open ") && line.find(" Read ") == std::string::npos &&
+                   line.find(" ReadNoFollow ") == std::string::npos;
         }
     }
     return true;
@@ -346,12 +345,7 @@ void checkSave(CardUnderTest& under, const CardSpec& spec, const SaveStop& stop,
                 "a finished save left a track away from its new name");
             const bool plays = playsInOrder(fs, wanted);
             const bool verified = report.outcome == SaveOutcome::Verified;
-            // RESTRICTION, to lift once the save tells a listing it cannot trust (card
-            // NewestFirstListingOneTrack): one track under a newest-first listing is let pass
-            // but for the cards that show the known faults.
-            findings.expect(!verified || plays ||
-                                (!under.knownFaults && spec.rule == Placement::NewestFirstListing &&
-                                 wanted.size() < 2),
+            findings.expect(!verified || plays,
                             "verified, but the card does not play the list's order");
             if (spec.rule == Placement::NewestFirstListing) {
                 // The listing cannot be trusted here: the save must not call the order kept
@@ -425,29 +419,25 @@ void checkRecovery(CardUnderTest& under, const CardSpec& spec, bool finish, Find
     findings.expect(
         inRootAs(fs, under.tracks, under.built.listed, finish ? newOnes : oldOnes),
         when + ": done, but a track is not under its " + (finish ? "new" : "old") + " name");
-    // The order the recovery placed: the list's, or the tracks' order before the save.
-    std::vector<std::size_t> placing(journal->tracks.size());
-    for (std::size_t i = 0; i < placing.size(); ++i) {
-        placing[i] = i;
-    }
-    if (!finish) {
-        std::stable_sort(placing.begin(), placing.end(), [&](std::size_t a, std::size_t b) {
-            return journal->tracks[a].oldRank < journal->tracks[b].oldRank;
-        });
-    }
+    // The order the recovery placed: the list's, or the order the card's directory held the
+    // tracks in before the save (not what a listing said of it).
     Names targets;
-    for (const std::size_t i : placing) {
-        targets.push_back(finish ? journal->tracks[i].newName : journal->tracks[i].oldName);
+    if (finish) {
+        for (const JournalTrack& track : journal->tracks) {
+            targets.push_back(track.newName);
+        }
+    } else {
+        for (const std::u16string& name : under.built.oldNames) {
+            if (std::any_of(journal->tracks.begin(), journal->tracks.end(),
+                            [&](const JournalTrack& track) { return track.oldName == name; })) {
+                targets.push_back(name);
+            }
+        }
     }
     const bool plays = playsInOrder(fs, targets);
     const bool claimed =
         report.outOfPlace.empty() && report.unlisted.empty() && !report.listingDistrusted;
-    // RESTRICTION as for the save: one track under a newest-first listing is let pass. And an
-    // undo there puts back the order the listing gave before the save, which that driver's
-    // listing cannot tell from the card's (a known limit: the old order is read from a listing).
-    findings.expect(!claimed || plays ||
-                        (!under.knownFaults && spec.rule == Placement::NewestFirstListing &&
-                         (targets.size() < 2 || !finish)),
+    findings.expect(!claimed || plays,
                     when +
                         ": says every track is in place, but the card does not play them in "
                         "order");
@@ -461,10 +451,9 @@ void checkRecovery(CardUnderTest& under, const CardSpec& spec, bool finish, Find
 
 // The card saved with the stop (one that comes after the save's last call stops nothing), and
 // recovered.
-Findings runCase(const CardSpec& spec, const SaveStop& stop, bool knownFaults,
-                 std::string* outcome = nullptr) {
+Findings runCase(const CardSpec& spec, const SaveStop& stop, std::string* outcome = nullptr) {
     Findings findings;
-    CardUnderTest under(spec, knownFaults);
+    CardUnderTest under(spec);
     const SaveRun run = runSave(under, stop);
     const SaveStop met = stop.at <= run.calls ? stop : SaveStop{false, 0, 0, stop.finish};
     checkSave(under, spec, met, run, findings);
@@ -480,38 +469,38 @@ Findings runCase(const CardSpec& spec, const SaveStop& stop, bool knownFaults,
     return findings;
 }
 
-// Calls a save of the card may make: the lock, the journal's two copies, the marker and the
-// clearing take some 25, each listed track two moves and perhaps a repair's. A stop drawn
-// beyond the last call leaves a save that runs to its end: about one in five.
+// Calls a save of the card may make: the lock, the listing probe, the journal's two copies, the
+// marker and the clearing take some 30, each listed track two moves and perhaps a repair's. A
+// stop drawn beyond the last call leaves a save that runs to its end: about one in five.
 int callsToStopAmong(const CardSpec& spec) {
-    return 30 + 6 * static_cast<int>(spec.order.size());
+    return 34 + 6 * static_cast<int>(spec.order.size());
 }
 
 RC_GTEST_PROP(SaveProperty, AnyCardAnyOrderAnyStopKeepsEveryTrackAndTellsTheTruth, ()) {
     const CardSpec spec = *genCardSpec();
     const SaveStop stop = *genSaveStop(callsToStopAmong(spec));
     std::string outcome;
-    const Findings findings = runCase(spec, stop, false, &outcome);
+    const Findings findings = runCase(spec, stop, &outcome);
     RC_TAG(outcome, spec.keepNames ? "names kept" : "numbered");
     if (!findings.empty()) {
         RC_FAIL(findings.text());
     }
 }
 
-// Cards the property found faults on, shrunk, with the stop they met; each runs with every
-// restriction lifted. DISABLED_ while the fault it shows is being mended: enable it with the fix
-// and lift the RESTRICTION it names.
+// Cards the property found faults on, shrunk, with the stop they met. DISABLED_ while the fault
+// it shows is being mended: enable it with the fix.
 Findings runCard(const CardSpec& spec, const SaveStop& stop) {
-    return runCase(spec, stop, true);
+    return runCase(spec, stop);
 }
 
-// The root's flush after the last move fails (call 18: mkdir, lock, two journal copies, the
-// park, the marker, the move back, the flush), and the save says "verified": a pulled card
-// may not hold the moves, and the journal that would mend it is deleted.
+// The root's flush after the last move fails (call 20: mkdir, lock, the listing probe's two files
+// made and deleted, two journal copies, the park, the marker, the move back, the flush), and the
+// save says "verified": a pulled card may not hold the moves, and the journal that would mend it is
+// deleted.
 TEST(SavePropertyCards, FlushFailedAfterTheLastMove) {
     const Findings findings = runCard(
         CardSpec{Placement::FirstFit, false, 0, 0, {{SpecEntry::Kind::Listed, u"a.mp3"}}, {0}},
-        SaveStop{false, 18, EIO, true});
+        SaveStop{false, 20, EIO, true});
     EXPECT_TRUE(findings.empty()) << findings.text();
 }
 
@@ -529,8 +518,9 @@ TEST(SavePropertyCards, CaseClashBeyondAscii) {
     EXPECT_TRUE(findings.empty()) << findings.text();
 }
 
-// A clean-up call after the journal was deleted (here the temporary folder's removal) fails: the
-// save said "failed" with no journal left to recover by. The order stands: it is a note.
+// A clean-up call after the journal was deleted (here the temporary folder's removal, call 31)
+// fails: the save said "failed" with no journal left to recover by. The order stands: it is a
+// note.
 TEST(SavePropertyCards, ACleanUpFailingAfterTheJournalWentIsANote) {
     const Findings findings = runCard(CardSpec{Placement::AppendOnly,
                                                false,
@@ -543,14 +533,14 @@ TEST(SavePropertyCards, ACleanUpFailingAfterTheJournalWentIsANote) {
                                                    {SpecEntry::Kind::Listed, u"o-Né1鸪ä.mp3"},
                                                },
                                                {1, 2, 3, 0}},
-                                      SaveStop{false, 25, EROFS, false});
+                                      SaveStop{false, 31, EROFS, false});
     EXPECT_TRUE(findings.empty()) << findings.text();
 }
 
 // First fit puts "1A.MP3" back after "A.WMA", which a player then plays first; the listing gives
 // the newest entry first, so the save sees no file before its one track and says "verified".
 // (Also the recovery's undo after a stop: card NewestFirstListing, one track, an unlisted file.)
-TEST(SavePropertyCards, DISABLED_NewestFirstListingOneTrack) {
+TEST(SavePropertyCards, NewestFirstListingOneTrack) {
     const Findings findings = runCard(
         CardSpec{Placement::NewestFirstListing,
                  false,

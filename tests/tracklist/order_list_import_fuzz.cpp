@@ -56,8 +56,6 @@ void checkLines(const std::vector<NamedLine>& lines, std::string_view file) {
                     "a name that is no trimmed line");
         fuzzRequire(name.find_first_not_of(u'-') != std::u16string::npos, "a rule read as a name");
     }
-    fuzzRequire(lines.empty() || lines.front().name != cuiyu::kOrderListHeader,
-                "the header read as a name");
     // The names exported as a list of their own (UTF-8) read back the same, below the header.
     std::vector<TrackRow> named;
     for (const NamedLine& line : lines) {
@@ -72,19 +70,55 @@ void checkLines(const std::vector<NamedLine>& lines, std::string_view file) {
     }
 }
 
-// A file with a byte-order mark, or that is UTF-8, reads as UTF-8, anything else as GBK: as the
-// same text spelt in UTF-8 with a mark. A text is UTF-8 when it comes back from being decoded.
-void checkEncoding(std::string_view file, const std::vector<NamedLine>& lines) {
-    constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    std::u16string text;
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+// The file's text: UTF-8 after a byte-order mark or where it is UTF-8 (it comes back from being
+// decoded), else GBK.
+std::u16string decodedText(std::string_view file) {
     if (file.starts_with(kMark)) {
-        text = cuiyu::fromUtf8(file.substr(kMark.size()));
-    } else {
-        text = cuiyu::fromUtf8(file);
-        if (cuiyu::toUtf8(text) != file) {
-            text = cuiyu::decodeCodePage(file, cuiyu::kCodePageGbk);
-        }
+        return cuiyu::fromUtf8(file.substr(kMark.size()));
     }
+    std::u16string text = cuiyu::fromUtf8(file);
+    if (cuiyu::toUtf8(text) != file) {
+        text = cuiyu::decodeCodePage(file, cuiyu::kCodePageGbk);
+    }
+    return text;
+}
+
+// The export's header is set aside where it is the first line that names anything; further
+// down it is a name like any other (a second list pasted below the first).
+void checkHeader(const std::u16string& text, const std::vector<NamedLine>& lines) {
+    std::size_t number = 0;
+    std::u16string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(u'\n');
+        std::u16string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+        ++number;
+        if (line.ends_with(u'\r')) {
+            line.remove_suffix(1);
+        }
+        while (!line.empty() && isBlank(line.front())) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && isBlank(line.back())) {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.find_first_not_of(u'-') == std::u16string_view::npos) {
+            continue;
+        }
+        const bool header = line == cuiyu::kOrderListHeader;
+        fuzzRequire(header == (lines.empty() || lines.front().line != number),
+                    header ? "the header read as a name" : "the first name taken for the header");
+        return;
+    }
+}
+
+// A file with a byte-order mark, or that is UTF-8, reads as UTF-8, anything else as GBK: as the
+// same text spelt in UTF-8 with a mark.
+void checkEncoding(std::string_view file, const std::vector<NamedLine>& lines) {
+    const std::u16string text = decodedText(file);
+    checkHeader(text, lines);
     const auto again =
         cuiyu::orderListLines(std::string(kMark) + cuiyu::toUtf8(text), cuiyu::kCodePageGbk);
     fuzzRequire(again == lines, "the file was read in another encoding");

@@ -1,12 +1,16 @@
 #pragma once
 // A card at "/card/" in a reader, for the widget tests: taken out, it is gone from the drives
 // and its folder cannot be read; put in again, it tells the volume identity it is given (another
-// card: another identity).
+// card: another identity). Its paths count whichever separator they are written with, as the
+// file system in memory takes both: on Windows the reader lists the card as "\card\", and a
+// folder dialog may give it as the network path "\\card".
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/ForwardingFileSystem.h"
@@ -31,8 +35,16 @@ class CardInReader final : public ForwardingFileSystem {
         return removed;
     }
 
+    // In the system's separators, as its drives are listed there ("E:\" on Windows).
     std::vector<std::u16string> logicalDrives() override {
-        return out ? std::vector<std::u16string>{} : ForwardingFileSystem::logicalDrives();
+        if (out) {
+            return {};
+        }
+        std::vector<std::u16string> roots = ForwardingFileSystem::logicalDrives();
+        for (std::u16string& root : roots) {
+            std::replace(root.begin(), root.end(), u'/', kPathSeparator);
+        }
+        return roots;
     }
     bool folderExists(const std::u16string& path) override {
         return !gone(path) && ForwardingFileSystem::folderExists(path);
@@ -71,7 +83,21 @@ class CardInReader final : public ForwardingFileSystem {
     }
 
   private:
-    bool gone(const std::u16string& path) const { return out && path.rfind(u"/card", 0) == 0; }
+    bool gone(const std::u16string& path) const { return out && onCard(path); }
+
+    static bool onCard(std::u16string_view path) {
+        const auto separator = [](char16_t c) { return c == u'/' || c == u'\\'; };
+        std::size_t start = 0;
+        while (start < path.size() && separator(path[start])) {
+            ++start;
+        }
+        constexpr std::u16string_view kVolume = u"card";
+        if (start == 0 || path.substr(start, kVolume.size()) != kVolume) {
+            return false;
+        }
+        const std::size_t end = start + kVolume.size();
+        return end == path.size() || separator(path[end]);
+    }
 };
 
 }  // namespace cuiyu::test
