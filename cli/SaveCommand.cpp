@@ -145,8 +145,9 @@ KnownTags placedTracksTags(const SaveJob& job, bool clearTags) {
     const std::unordered_set<std::u16string> gone(missing.begin(), missing.end());
     for (const PlannedTrack& track : job.followedPlan()) {
         const auto [mp3, wma, wav] = audioKindsOfName(track.row.caption);
-        if (track.repeated || mp3 + wma + wav != 1 || gone.count(track.row.caption) != 0) {
-            continue;  // a name of two rows, or a file the save did not move
+        if (track.folder || track.repeated || mp3 + wma + wav != 1 ||
+            gone.count(track.row.caption) != 0) {
+            continue;  // a folder, a name of two rows, or a file the save did not move
         }
         known.emplace(track.newfile, TrackTags{track.row.title, track.row.artist});
     }
