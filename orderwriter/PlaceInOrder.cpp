@@ -93,7 +93,8 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
     if (result.inOrder && placed.size() == 1) {
         // A listing that runs newest first shows the one track placed last ahead of everything,
         // so what stands before it on the card cannot be seen there: ask the driver.
-        const auto beside = oneTrackListedFirstBesideOthers(fs, deviceRoot, placed.front().rootName);
+        const auto beside =
+            oneTrackListedFirstBesideOthers(fs, deviceRoot, placed.front().rootName);
         const ListingProbe probe = beside.value_or(false)
                                        ? probeListing(fs, deviceRoot, temporaryFolder)
                                        : ListingProbe{beside.has_value(), fs.lastError(), false};
