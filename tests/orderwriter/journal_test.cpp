@@ -241,6 +241,22 @@ TEST(Journal, FolderEntriesAreVersionFiveAndKeepTheirNames) {
             EXPECT_FALSE(journal->tracks[1].folder);
         }
     }
+    // The ranks line stands where it does in version 4: after the names line, nowhere else.
+    numbered.oldOrderListedNewestFirst = true;
+    const std::string ranked = renderJournal(numbered);
+    EXPECT_NE(ranked.find("\nnames numbered\nranks listed newest-first\n0\t2\t"), std::string::npos)
+        << ranked;
+    EXPECT_EQ(parseJournal(ranked), numbered);
+    const std::string folderLine = "0\t1\tsub\tsub\td\t00000000\t00000000\n";
+    const auto rankedRead = parseJournal(
+        withChecksum(header + "ranks listed newest-first\n" + folderLine + track + "end 2\n"));
+    ASSERT_TRUE(rankedRead.has_value());
+    EXPECT_TRUE(rankedRead->oldOrderListedNewestFirst);
+    EXPECT_TRUE(rankedRead->tracks[0].folder);
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 5\ntags 0\nranks listed "
+                                           "newest-first\nnames numbered\n" +
+                                           folderLine + track + "end 2\n"))
+                     .has_value());
     // Version 4 has no folder entries: its reader would look for a file.
     EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 4\ntags 0\nnames numbered\n0\t1"
                                            "\tsub\tsub\td\t00000000\t00000000\nend 1\n"))
