@@ -223,6 +223,50 @@ TEST(CardSave, OrdersEveryFolderWithItsSubFoldersAsEntries) {
     EXPECT_GT(repairs, 0);  // some driver put an entry too early, and it was mended
 }
 
+// A driver that lists from its memory, newest first: each folder's save asks it with a probe
+// of its own before its journal, whose ranks line says so, and ends placed in order but not read
+// back (but for one of a single entry); each folder holds its order on the disk all the same.
+TEST(CardSave, EachFolderProbesTheListingBeforeItsJournal) {
+    MemoryFileSystem fs(Placement::FirstFitListedNewestFirst);
+    fillCard(fs);
+    fs.remount();
+    const Names folders = {kCard, kCard + u"10鸟/", kCard + u"2鸟/", kCard + u"2鸟/深/"};
+    std::map<std::u16string, bool> ranked;  // each folder's journal, once seen: ranks flagged
+    FaultPlanFileSystem watched(fs);
+    watched.afterChange = [&] {
+        for (const auto& folder : folders) {
+            const std::u16string journal =
+                folder + kTemporaryFolderName + u"/" + std::u16string(kJournalFileName);
+            if (ranked.count(folder) == 0 && fs.exists(journal)) {
+                ranked[folder] =
+                    fs.bytes(journal).find("\nranks listed newest-first\n") != std::string::npos;
+            }
+        }
+    };
+    CardSave save = cardSave(watched, false, FolderPlacement::First);
+    EXPECT_FALSE(save.start());
+    ASSERT_EQ(save.report().folders.size(), folders.size());
+    for (const auto& folder : save.report().folders) {
+        // A folder of one entry reads back in order however it is listed.
+        const bool single = folder.path == kCard + u"2鸟/深/";
+        EXPECT_EQ(folder.report.outcome,
+                  single ? SaveOutcome::Verified : SaveOutcome::ListingDistrusted)
+            << toUtf8(folder.path);
+        EXPECT_TRUE(ranked[folder.path]) << toUtf8(folder.path);
+    }
+    EXPECT_EQ(ranked.size(), folders.size());
+    Names root;
+    for (const auto& name : fs.order(kCard)) {
+        if (name != u"notes.txt" && name != u".hidden") {
+            root.push_back(name);
+        }
+    }
+    EXPECT_EQ(root, (Names{u"2鸟", u"10鸟", u"1a.wav", u"2b.wav"}));
+    EXPECT_EQ(fs.order(kCard + u"10鸟/"), (Names{u"1c.wav", u"2d.wav"}));
+    EXPECT_EQ(fs.order(kCard + u"2鸟/"), (Names{u"深", u"1e.wav", u"2f.wav"}));
+    EXPECT_EQ(fs.order(kCard + u"2鸟/深/"), Names{u"1g.wav"});
+}
+
 // A folder's sub-folder moves as one entry: a rename out and back, nothing inside it copied.
 TEST(CardSave, AFolderMovesByTwoRenamesOfItsOwnEntry) {
     MemoryFileSystem fs;
