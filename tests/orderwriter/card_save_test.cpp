@@ -230,13 +230,14 @@ TEST(CardSave, EachFolderProbesTheListingBeforeItsJournal) {
     MemoryFileSystem fs(Placement::FirstFitListedNewestFirst);
     fillCard(fs);
     fs.remount();
-    const Names folders = {kCard, kCard + u"10鸟/", kCard + u"2鸟/", kCard + u"2鸟/深/"};
+    const Names folders = {folderPath({}), folderPath({u"10鸟"}), folderPath({u"2鸟"}),
+                           folderPath({u"2鸟", u"深"})};
     std::map<std::u16string, bool> ranked;  // each folder's journal, once seen: ranks flagged
     FaultPlanFileSystem watched(fs);
     watched.afterChange = [&] {
         for (const auto& folder : folders) {
             const std::u16string journal =
-                folder + kTemporaryFolderName + u"/" + std::u16string(kJournalFileName);
+                inFolder(inFolder(folder, kTemporaryFolderName), kJournalFileName);
             if (ranked.count(folder) == 0 && fs.exists(journal)) {
                 ranked[folder] =
                     fs.bytes(journal).find("\nranks listed newest-first\n") != std::string::npos;
@@ -248,7 +249,7 @@ TEST(CardSave, EachFolderProbesTheListingBeforeItsJournal) {
     ASSERT_EQ(save.report().folders.size(), folders.size());
     for (const auto& folder : save.report().folders) {
         // A folder of one entry reads back in order however it is listed.
-        const bool single = folder.path == kCard + u"2鸟/深/";
+        const bool single = folder.path == folderPath({u"2鸟", u"深"});
         EXPECT_EQ(folder.report.outcome,
                   single ? SaveOutcome::Verified : SaveOutcome::ListingDistrusted)
             << toUtf8(folder.path);
