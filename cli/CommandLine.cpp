@@ -26,8 +26,8 @@ constexpr const char* kFooter =
     "  cuiyu-order save ROOT [--order FILE | --keywords TEXT | --sort "
     "file|title|artist[:asc|:desc]\n"
     "                        [--natural] [--pinyin]] [--keep-names] [--clear-tags] [--dry-run]\n"
-    "                        [--yes]\n"
-    "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names]\n"
+    "                        [--yes] [--recursive [--json]] [--folders first|last]\n"
+    "  cuiyu-order recover ROOT [--finish | --undo] [--keep-scratch-names] [--recursive [--json]]\n"
     "  cuiyu-order COMMAND --help\n"
     "\n"
     "退出状态 / Exit status:\n"
@@ -45,7 +45,9 @@ constexpr const char* kFooter =
     "     was written in order, but this computer lists the card's folder newest first, so the\n"
     "     order could not be read back: unplug the card, plug it in again and list it;\n"
     "     recover --undo also when the old order it put back was read from such a listing\n"
-    "     before the save (撤销时原来的顺序也是这样读出的)";
+    "     before the save (撤销时原来的顺序也是这样读出的)\n"
+    "  --recursive：每个文件夹各自保存，返回最严重的一个 / each folder is its own save, and the\n"
+    "     worst folder's code is returned: 1 before 3 before 5 before 4 before 0";
 
 // Every option the parser fills in.
 struct Parsed {
@@ -55,6 +57,7 @@ struct Parsed {
     bool finish = false;
     bool undo = false;
     bool keepScratchNames = false;
+    bool recursive = false;
 };
 
 CLI::App* addRootCommand(CLI::App& app, const char* name, const char* description,
@@ -135,6 +138,22 @@ CLI::App* defineSave(CLI::App& app, SaveOptions& save) {
                       "(position, old name, new name) and change nothing");
     command->add_flag("--yes", save.yes,
                       "不经确认就保存\nsave without asking (needed without a terminal)");
+    CLI::Option* recursive = command->add_flag(
+        "--recursive", save.recursive,
+        "ROOT 下的每个文件夹都按同一规则排序，各自保存\norder every folder under ROOT by the same "
+        "rule, each folder its own save (not with --order)");
+    recursive->excludes(order);
+    command
+        ->add_option("--folders", save.folders,
+                     "子文件夹按名称（数字按数值）排在曲目之前或之后，默认 first\nsub-folders, "
+                     "sorted by name in natural order in the direction of --sort, before or "
+                     "after the tracks (with --recursive: first unless told)")
+        ->type_name("first|last")
+        ->check(CLI::IsMember({"first", "last"}));
+    command
+        ->add_flag("--json", save.json,
+                   "每个文件夹的结果输出为一个 JSON 数组\nthe report per folder as one JSON array")
+        ->needs(recursive);
     return command;
 }
 
@@ -149,6 +168,14 @@ void defineRecover(CLI::App& app, Parsed& parsed) {
     CLI::Option* undo = command->add_flag(
         "--undo", parsed.undo, "撤销保存（原来的文件名和顺序）\nundo it: old names, old order");
     finish->excludes(undo);
+    CLI::Option* recursive =
+        command->add_flag("--recursive", parsed.recursive,
+                          "ROOT 下的每个文件夹\nevery folder under ROOT, each folder's own "
+                          "save log (--finish or --undo applies to all)");
+    command
+        ->add_flag("--json", parsed.json,
+                   "每个文件夹的结果输出为一个 JSON 数组\nthe report per folder as one JSON array")
+        ->needs(recursive);
     command->add_flag("--keep-scratch-names", parsed.keepScratchNames,
                       "保存日志已损坏时，把临时文件夹中等待的文件以临时文件名（CY000001.TRK…）"
                       "移回根目录\nwhen the save log is damaged: move the waiting files back "
@@ -222,6 +249,10 @@ int run(const std::vector<std::string>& arguments, Console& console) {
     const RecoverChoice choice = parsed.finish ? RecoverChoice::Finish
                                  : parsed.undo ? RecoverChoice::Undo
                                                : RecoverChoice::Ask;
+    if (parsed.recursive) {
+        return recoverCardCommand(parsed.root, choice, parsed.keepScratchNames, parsed.json,
+                                  console);
+    }
     return recoverCommand(parsed.root, choice, parsed.keepScratchNames, console);
 }
 

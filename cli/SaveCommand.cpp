@@ -1,5 +1,6 @@
 // save: the list in the order asked for, written onto the card by the save job.
 
+#include <algorithm>
 #include <ostream>
 #include <unordered_set>
 
@@ -7,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "orderwriter/CardLock.h"
+#include "orderwriter/CardSave.h"
 #include "orderwriter/Messages.h"
 #include "orderwriter/SaveJob.h"
 #include "platform/CodePage.h"
@@ -67,8 +69,8 @@ int applyOrderList(const std::string& path, std::string_view bytes, TrackList& l
     return kExitOk;
 }
 
-// Puts the listed rows in the order the options ask for. Returns an exit code other than
-// kExitOk when it cannot, having told why; the card is untouched either way.
+}  // namespace
+
 int arrange(const SaveOptions& options, const std::u16string& root, TrackList& list,
             Console& console) {
     if (options.orderFile) {
@@ -105,10 +107,26 @@ int arrange(const SaveOptions& options, const std::u16string& root, TrackList& l
     return kExitOk;
 }
 
-// Nothing changes: one line per row, position, old name and new name (empty for a row whose
-// file an earlier row takes; the old name again when the names are kept).
-void printPlan(const SaveJob& job, std::ostream& out) {
-    for (const PlannedTrack& track : job.plan()) {
+void arrangeFolders(const SaveOptions& options, std::vector<std::u16string>& names) {
+    if (!options.sort) {
+        return;
+    }
+    const bool ascending = parseSortKey(*options.sort).value_or(SortKey{}).ascending;
+    std::stable_sort(names.begin(), names.end(),
+                     [ascending](const std::u16string& a, const std::u16string& b) {
+                         const int compared = compareNatural(a, b);
+                         return ascending ? compared < 0 : compared > 0;
+                     });
+}
+
+void printPlan(const std::vector<PlannedTrack>& plan, std::ostream& out) {
+    for (const PlannedTrack& track : plan) {
+        if (track.folder) {
+            // A folder has no sequence number and keeps its name.
+            out << "-\t" << tsvField(track.row.caption) << "/\t" << tsvField(track.newfile)
+                << "/\n";
+            continue;
+        }
         out << track.position << '\t' << tsvField(track.row.caption) << '\t'
             << (track.repeated ? std::string() : tsvField(track.newfile)) << '\n';
     }
@@ -127,8 +145,9 @@ KnownTags placedTracksTags(const SaveJob& job, bool clearTags) {
     const std::unordered_set<std::u16string> gone(missing.begin(), missing.end());
     for (const PlannedTrack& track : job.followedPlan()) {
         const auto [mp3, wma, wav] = audioKindsOfName(track.row.caption);
-        if (track.repeated || mp3 + wma + wav != 1 || gone.count(track.row.caption) != 0) {
-            continue;  // a name of two rows, or a file the save did not move
+        if (track.folder || track.repeated || mp3 + wma + wav != 1 ||
+            gone.count(track.row.caption) != 0) {
+            continue;  // a folder, a name of two rows, or a file the save did not move
         }
         known.emplace(track.newfile, TrackTags{track.row.title, track.row.artist});
     }
@@ -155,8 +174,6 @@ bool confirmed(const SaveOptions& options, Console& console, int& code) {
     return true;
 }
 
-}  // namespace
-
 std::optional<SortKey> parseSortKey(std::string_view text) {
     const std::size_t colon = text.find(':');
     const std::string_view column = text.substr(0, colon);
@@ -182,6 +199,9 @@ std::optional<SortKey> parseSortKey(std::string_view text) {
 }
 
 int saveCommand(const SaveOptions& options, Console& console) {
+    if (options.recursive) {
+        return saveCardCommand(options, console);
+    }
     const auto root = deviceRoot("save", options.root, console);
     if (!root) {
         return kExitFailure;
@@ -202,8 +222,22 @@ int saveCommand(const SaveOptions& options, Console& console) {
     job.setRows(list.rows());
     job.setClearTags(options.clearTags);
     job.setKeepNames(options.keepNames);
+    if (options.folders) {
+        auto folders = subFoldersOf(nativeFileSystem(), *root);
+        if (!folders) {
+            printError(
+                "save",
+                refusalText({RefusalKind::CardUnreadable, {}, nativeFileSystem().lastError()},
+                            nativeFileSystem()),
+                console);
+            return kExitFailure;
+        }
+        arrangeFolders(options, *folders);
+        job.setFolders(std::move(*folders),
+                       *options.folders == "last" ? FolderPlacement::Last : FolderPlacement::First);
+    }
     if (options.dryRun) {
-        printPlan(job, console.out);
+        printPlan(job.plan(), console.out);
         return kExitOk;
     }
     if (int code = kExitOk; !confirmed(options, console, code)) {

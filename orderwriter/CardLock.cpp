@@ -46,6 +46,9 @@ bool cardInUse(FileSystem& fs, const std::u16string& deviceRoot) {
 }
 
 std::optional<Refusal> takeForJob(CardLock& lock) {
+    if (lock.held()) {
+        return std::nullopt;
+    }
     switch (lock.take()) {
         case CardLock::Outcome::Held:
             break;

@@ -33,6 +33,8 @@ class CardLock {
     // Deletes the lock file and gives the lock up.
     void release();
     int error() const { return error_; }
+    // Whether take() succeeded and the lock has not been given up since.
+    bool held() const { return held_ != nullptr; }
 
   private:
     FileSystem& fs_;
@@ -42,7 +44,8 @@ class CardLock {
     int error_ = 0;
 };
 
-// Takes the lock for a save or a recovery; what the job refuses with when it cannot.
+// Takes the lock for a save or a recovery (unless it is held already: a save of many folders
+// takes every folder's lock before the first check); what the job refuses with when it cannot.
 std::optional<Refusal> takeForJob(CardLock& lock);
 
 // True when a save or recovery holds the card's lock right now (a look: taken and given back).

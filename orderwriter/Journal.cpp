@@ -1,5 +1,6 @@
 #include "orderwriter/Journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -13,6 +14,10 @@ namespace cuiyu {
 namespace {
 
 constexpr std::string_view kFirstLine = "CUIYU-SAVE-JOURNAL 4";
+// A journal that moves folder entries: a build that reads only version 4 refuses it, rather than
+// look for a folder as a file.
+constexpr std::string_view kFoldersFirstLine = "CUIYU-SAVE-JOURNAL 5";
+constexpr std::string_view kFolderSize = "d";
 // Read as before: journals earlier builds left, of numbered saves; version 2 without
 // fingerprints.
 constexpr std::string_view kNumberedFirstLine = "CUIYU-SAVE-JOURNAL 3";
@@ -132,7 +137,9 @@ bool isSingleComponentName(std::u16string_view name) {
 }
 
 std::string renderJournal(const Journal& journal) {
-    std::string out(kFirstLine);
+    const bool folders = std::any_of(journal.tracks.begin(), journal.tracks.end(),
+                                     [](const JournalTrack& track) { return track.folder; });
+    std::string out(folders ? kFoldersFirstLine : kFirstLine);
     out += "\ntags ";
     out += journal.clearTags ? "1" : "0";
     out += '\n';
@@ -145,8 +152,8 @@ std::string renderJournal(const Journal& journal) {
         out += std::to_string(track.position) + '\t' + std::to_string(track.oldRank) + '\t' +
                escape(track.oldName) + '\t' + escape(track.newName);
         const TrackFingerprint fingerprint = track.fingerprint.value_or(TrackFingerprint{-1});
-        out += '\t' + std::to_string(fingerprint.size) + '\t' + hexDigits(fingerprint.head) + '\t' +
-               hexDigits(fingerprint.tail) + '\n';
+        out += '\t' + (track.folder ? std::string(kFolderSize) : std::to_string(fingerprint.size)) +
+               '\t' + hexDigits(fingerprint.head) + '\t' + hexDigits(fingerprint.tail) + '\n';
     }
     out += "end " + std::to_string(journal.tracks.size()) + '\n';
     out += std::string(kCheckPrefix) + hexDigits(journalChecksum(out)) + '\n';
@@ -173,8 +180,9 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
     }
     lines.pop_back();
     // Version 4 adds the names line after the tags line; earlier versions were numbered saves.
-    // Either may have the ranks line next.
-    const bool current = lines[0] == kFirstLine;
+    // Version 5 is 4 with folder entries. Either may have the ranks line next.
+    const bool withFolders = lines[0] == kFoldersFirstLine;
+    const bool current = withFolders || lines[0] == kFirstLine;
     const bool fingerprinted = current || lines[0] == kNumberedFirstLine;
     if (!fingerprinted && lines[0] != kFingerprintlessFirstLine) {
         return std::nullopt;
@@ -233,7 +241,14 @@ std::optional<Journal> parseJournal(std::string_view bytes) {
         track.oldRank = *oldRank;
         track.oldName = std::move(*oldName);
         track.newName = std::move(*newName);
-        if (fingerprinted) {
+        if (withFolders && fields[4] == kFolderSize) {
+            // A folder keeps its name in either mode, and has no bytes of its own to record.
+            if (track.oldName != track.newName || fields[5] != "00000000" ||
+                fields[6] != "00000000") {
+                return std::nullopt;
+            }
+            track.folder = true;
+        } else if (fingerprinted) {
             const bool unknown = fields[4] == "-1";
             const auto size = number(fields[4]);
             const auto head = hexNumber(fields[5]);

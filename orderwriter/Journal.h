@@ -36,6 +36,9 @@ struct JournalTrack {
     std::u16string newName;
     // The track's bytes when the journal was written; none in a journal of an earlier version.
     std::optional<TrackFingerprint> fingerprint;
+    // A sub-folder's own entry, moved within its parent like a track and back under its name:
+    // no fingerprint, no stamping, nothing inside it moves.
+    bool folder = false;
 
     friend bool operator==(const JournalTrack&, const JournalTrack&) = default;
 };
@@ -59,8 +62,9 @@ std::uint32_t journalChecksum(std::string_view bytes);
 // path component: not empty, without a slash, backslash or NUL, and neither "." nor "..".
 bool isSingleComponentName(std::u16string_view name);
 
+// Version 5 where a folder entry is journaled, else version 4, which older builds read too.
 std::string renderJournal(const Journal& journal);
-// nullopt for anything that is not a complete journal of this version (or of version 3, which
+// nullopt for anything that is not a complete journal of version 5 or 4 (or of version 3, which
 // has no names line, or 2, which has no fingerprints either) whose checksum matches and whose
 // every name is a single component; with kept names, every new name must be its old one.
 std::optional<Journal> parseJournal(std::string_view bytes);

@@ -19,6 +19,12 @@ bool isEmptyFile(FileSystem& fs, const std::u16string& path) {
     return stream && stream->size() == 0;
 }
 
+// Whether the journaled entry stands under `path`: a file for a track, a folder of the card
+// itself for a folder entry (invariant 12: never a link or a mount point).
+bool entryAt(FileSystem& fs, const std::u16string& path, const JournalTrack& track) {
+    return track.folder ? fs.pathKind(path) == PathKind::Folder : fs.fileExists(path);
+}
+
 }  // namespace
 
 RecoveryFinding RecoveryJob::inspect() {
@@ -79,7 +85,8 @@ std::vector<std::u16string> RecoveryJob::disagreements(const Journal& journal,
         if (!index) {
             continue;
         }
-        if (*index >= journal.tracks.size() || entry.kind != EntryKind::File) {
+        if (*index >= journal.tracks.size() ||
+            entry.kind != (journal.tracks[*index].folder ? EntryKind::Folder : EntryKind::File)) {
             names.push_back(entry.name);  // a track the journal does not know
             continue;
         }
@@ -95,9 +102,13 @@ std::vector<std::u16string> RecoveryJob::disagreements(const Journal& journal,
 }
 
 bool RecoveryJob::start() {
+    CardLock lock(fs_, deviceRoot_);
+    return start(lock);
+}
+
+bool RecoveryJob::start(CardLock& lock) {
     report_ = RecoveryReport{};
     report_.mode = mode_;
-    CardLock lock(fs_, deviceRoot_);
     run(lock);
     report_.message = recoveryMessage(report_, fs_);
     return report_.ok;
@@ -231,12 +242,12 @@ bool RecoveryJob::gatherTracks(const Journal& journal, bool rootHasNewNames,
     for (std::size_t i = 0; i < journal.tracks.size(); ++i) {
         const JournalTrack& track = journal.tracks[i];
         const std::u16string waiting = inFolder(temporary, scratchName(i));
-        if (fs_.fileExists(waiting)) {
+        if (entryAt(fs_, waiting, track)) {
             found[i] = true;
             continue;
         }
         const std::u16string& rootName = rootHasNewNames ? track.newName : track.oldName;
-        if (!fs_.fileExists(inFolder(deviceRoot_, rootName))) {
+        if (!entryAt(fs_, inFolder(deviceRoot_, rootName), track)) {
             report_.notFound.push_back(track.oldName);
             continue;
         }

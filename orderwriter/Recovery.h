@@ -107,6 +107,9 @@ class RecoveryJob {
     // Finishes or undoes the journaled save and moves stray files back. True when everything
     // was placed and the temporary folder is gone.
     [[nodiscard]] bool start();
+    // The same under a lock the caller holds, or takes here and keeps (a recovery of many
+    // folders keeps each folder's lock to its end).
+    [[nodiscard]] bool start(CardLock& lock);
     const RecoveryReport& report() const { return report_; }
 
   private:

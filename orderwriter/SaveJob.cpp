@@ -25,47 +25,71 @@ struct SaveJob::Moving {
 };
 
 bool SaveJob::start() {
+    // Nothing is taken before prepare() has checked there is a root and a list.
+    CardLock lock(fs_, deviceRoot_);
+    return prepare(lock) && complete();
+}
+
+bool SaveJob::prepare(CardLock& lock) {
     report_ = SaveReport{};
     report_.keptNames = keepNames_;
-    plan_ = planSave(rows_, keepNames_);
+    plan_ = plan();
     temporary_ = temporaryFolder(deviceRoot_);
     madeFolder_ = false;
     wroteJournal_ = false;
     leftovers_.clear();
+    journal_.reset();
+    planIndex_.clear();
     done_ = 0;
-    bool verified = false;
+    lock_ = &lock;
+    bool prepared = false;
     if (deviceRoot_.empty()) {
         refuse({RefusalKind::NoDeviceRoot});
-    } else if (rows_.empty()) {
+    } else if (plan_.empty()) {
         refuse({RefusalKind::EmptyList});
+    } else if (auto refusal = takeForJob(lock)) {
+        refuse(std::move(*refusal));
     } else {
-        CardLock lock(fs_, deviceRoot_);
-        lock_ = &lock;
-        verified = run(lock);
-        lock_ = nullptr;
+        std::vector<Moving> moving;
+        bool temporaryExists = false;
+        if (checkCard(moving, temporaryExists)) {
+            journal_ = buildJournal(moving, planIndex_);
+            total_ = static_cast<int>(2 * journal_->tracks.size());
+            prepared = makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(*journal_) &&
+                       holdRoomForNewNames(*journal_);
+        }
     }
+    if (!prepared) {
+        lock_ = nullptr;
+        journal_.reset();
+        report_.message = saveMessage(report_, fs_);
+    }
+    return prepared;
+}
+
+bool SaveJob::complete() {
+    if (!journal_ || lock_ == nullptr) {
+        return false;
+    }
+    std::vector<bool> waiting;
+    const bool verified =
+        parkAll(*journal_, waiting) && placeAll(*journal_, waiting, planIndex_) && finishUp(*lock_);
+    lock_ = nullptr;
+    journal_.reset();
     report_.message = saveMessage(report_, fs_);
     return verified;
 }
 
-bool SaveJob::run(CardLock& lock) {
-    if (auto refusal = takeForJob(lock)) {
-        return refuse(std::move(*refusal));
+void SaveJob::withdraw() {
+    if (!journal_ || lock_ == nullptr) {
+        return;
     }
-    std::vector<Moving> moving;
-    bool temporaryExists = false;
-    if (!checkCard(moving, temporaryExists)) {
-        return false;
-    }
-
-    std::vector<std::size_t> planIndex;
-    Journal journal = buildJournal(moving, planIndex);
-    total_ = static_cast<int>(2 * journal.tracks.size());
-
-    std::vector<bool> waiting;
-    return makeTemporaryFolder(lock, temporaryExists) && writeTheJournal(journal) &&
-           holdRoomForNewNames(journal) && parkAll(journal, waiting) &&
-           placeAll(journal, waiting, planIndex) && finishUp(lock);
+    // Invariant 2: nothing has moved; the journal and the folder this job made go again.
+    refuse(Refusal{});
+    report_.refusal.reset();
+    lock_ = nullptr;
+    journal_.reset();
+    report_.message.clear();
 }
 
 Journal SaveJob::buildJournal(const std::vector<Moving>& moving,
@@ -87,8 +111,10 @@ Journal SaveJob::buildJournal(const std::vector<Moving>& moving,
     planIndex.clear();
     for (std::size_t i = 0; i < moving.size(); ++i) {
         const PlannedTrack& track = plan_[moving[i].planIndex];
+        // A folder entry is no track: nothing of its own to fingerprint or stamp.
         journal.tracks.push_back({track.position, rank[i], track.row.caption, track.newfile,
-                                  fingerprintFor(track.row.caption)});
+                                  track.folder ? std::nullopt : fingerprintFor(track.row.caption)});
+        journal.tracks.back().folder = track.folder;
         planIndex.push_back(moving[i].planIndex);
     }
     return journal;
@@ -120,9 +146,12 @@ bool SaveJob::checkCard(std::vector<Moving>& moving, bool& temporaryExists) {
 
 std::vector<SaveJob::Moving> SaveJob::findMovingTracks(const std::vector<DirectoryEntry>& entries) {
     std::unordered_map<std::u16string, std::size_t> fileAt;  // exact name -> directory position
+    std::unordered_map<std::u16string, std::size_t> folderAt;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].kind == EntryKind::File) {
             fileAt.emplace(entries[i].name, i);
+        } else if (entries[i].kind == EntryKind::Folder) {
+            folderAt.emplace(entries[i].name, i);
         }
     }
     std::vector<Moving> moving;
@@ -130,8 +159,12 @@ std::vector<SaveJob::Moving> SaveJob::findMovingTracks(const std::vector<Directo
         if (plan_[i].repeated) {
             continue;  // the earlier row takes the file
         }
-        const auto found = fileAt.find(plan_[i].row.caption);
-        if (found == fileAt.end() || entries[found->second].hidden) {
+        const auto& at = plan_[i].folder ? folderAt : fileAt;
+        const auto found = at.find(plan_[i].row.caption);
+        // Invariant 12: a folder another volume is mounted on, or a link, does not move.
+        if (found == at.end() || entries[found->second].hidden ||
+            (plan_[i].folder &&
+             fs_.pathKind(inFolder(deviceRoot_, plan_[i].row.caption)) != PathKind::Folder)) {
             report_.missing.push_back(plan_[i].row.caption);
             continue;
         }
@@ -142,9 +175,10 @@ std::vector<SaveJob::Moving> SaveJob::findMovingTracks(const std::vector<Directo
 
 bool SaveJob::checkNewNames(const std::vector<DirectoryEntry>& entries,
                             const std::vector<Moving>& moving, bool& temporaryExists) {
-    std::unordered_set<std::u16string> movingNames;
+    std::unordered_map<std::u16string, EntryKind> movingNames;
     for (const Moving& track : moving) {
-        movingNames.insert(plan_[track.planIndex].row.caption);
+        movingNames.emplace(plan_[track.planIndex].row.caption,
+                            plan_[track.planIndex].folder ? EntryKind::Folder : EntryKind::File);
     }
     // What stays in the root, and whether the temporary folder is there already. Names are
     // compared as the card compares them, over the whole of Unicode's letter cases.
@@ -159,7 +193,8 @@ bool SaveJob::checkNewNames(const std::vector<DirectoryEntry>& entries,
                 return refuse({RefusalKind::TemporaryNameTaken, {entry.name}});
             }
             temporaryExists = true;
-        } else if (entry.kind != EntryKind::File || movingNames.count(entry.name) == 0) {
+        } else if (const auto found = movingNames.find(entry.name);
+                   found == movingNames.end() || found->second != entry.kind) {
             staying.insert(std::move(upper));
         }
     }
@@ -337,6 +372,9 @@ bool SaveJob::placeAll(const Journal& journal, const std::vector<bool>& waiting,
         options.beforeMove = [&](std::size_t index) {
             const std::size_t i = journalIndex[index];
             const PlannedTrack& planned = plan_[planIndex[i]];
+            if (planned.folder) {
+                return;  // invariant 8: only tracks are stamped
+            }
             const StampResult stamped =
                 stamper.stamp(inFolder(temporary_, scratchName(i)), planned.row, planned.newtitle);
             if (!stamped.stamped()) {

@@ -12,6 +12,10 @@
 //   const bool verified = job.start();
 //   show(job.report());
 //
+// A save of many folders (CardSave.h) runs each folder's job in two halves, so that every
+// folder is checked and journaled before the first move anywhere: prepare() (phases 0 to 4,
+// under a lock the caller holds), then complete(), or withdraw() to undo what prepare made.
+//
 // Phases, one function each: check the card (refuse before touching), write the journal,
 // park all, place in order (stamping on the way) with the verify-and-repair, finish up.
 
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "orderwriter/CardLayout.h"
+#include "orderwriter/Journal.h"
 #include "orderwriter/SaveOutcome.h"
 #include "orderwriter/SavePlan.h"
 #include "orderwriter/TrackFingerprint.h"
@@ -30,7 +35,6 @@
 
 namespace cuiyu {
 
-struct Journal;
 class CardLock;
 
 inline constexpr char16_t kSaveConfirmationText[] =
@@ -81,6 +85,12 @@ class SaveJob {
     void setClearTags(bool clearTags) { clearTags_ = clearTags; }
     // Every track keeps its name; only the order changes.
     void setKeepNames(bool keepNames) { keepNames_ = keepNames; }
+    // Sub-folders of the root, in this order, placed before or after the tracks. Each keeps its
+    // name; only its entry moves, into the temporary folder and back, never what it holds.
+    void setFolders(std::vector<std::u16string> folders, FolderPlacement placement) {
+        folders_ = std::move(folders);
+        placement_ = placement;
+    }
     bool keepNames() const { return keepNames_; }
     // The year written into stamped tags; the current local year unless set.
     void setYear(std::u16string year) { year_ = std::move(year); }
@@ -90,7 +100,9 @@ class SaveJob {
     }
 
     // The names the save will give (also for a dry run).
-    std::vector<PlannedTrack> plan() const { return planSave(rows_, keepNames_); }
+    std::vector<PlannedTrack> plan() const {
+        return withFolders(planSave(rows_, keepNames_), folders_, placement_);
+    }
 
     // True only for SaveOutcome::Verified (unstamped tracks may still be named).
     [[nodiscard]] bool start();
@@ -98,9 +110,21 @@ class SaveJob {
     // The plan the last start() followed (empty before the first).
     const std::vector<PlannedTrack>& followedPlan() const { return plan_; }
 
+    // The first half of start(): the checks, the temporary folder, the journal and the room for
+    // the new names, under `lock`, which the caller holds (or which is taken here) until
+    // complete() or withdraw() has run. False when refused: nothing changed, report() says why.
+    [[nodiscard]] bool prepare(CardLock& lock);
+    // The second half, after a prepare() that succeeded: the moves, the verification, the clear.
+    [[nodiscard]] bool complete();
+    // After a prepare() that succeeded, instead of complete(): what prepare made goes again
+    // (another folder of the same card was refused). The outcome is Refused, with no refusal of
+    // its own.
+    void withdraw();
+    // The steps complete() will report progress over (two per moving entry), after prepare().
+    int totalSteps() const { return total_; }
+
   private:
     struct Moving;  // a track that moves, with its plan index
-    bool run(CardLock& lock);
     bool checkCard(std::vector<Moving>& moving, bool& temporaryExists);
     // The listed tracks found in the root; the rows whose file is not there go to the report.
     std::vector<Moving> findMovingTracks(const std::vector<DirectoryEntry>& entries);
@@ -133,6 +157,8 @@ class SaveJob {
     std::vector<TrackRow> rows_;
     bool clearTags_ = false;
     bool keepNames_ = false;
+    std::vector<std::u16string> folders_;
+    FolderPlacement placement_ = FolderPlacement::First;
     std::u16string year_;
     std::function<void(int, int)> progress_;
     SaveReport report_;
@@ -144,6 +170,8 @@ class SaveJob {
     bool wroteJournal_ = false;
     std::vector<std::u16string> leftovers_;  // a finished job's marker or draft, no journal
     CardLock* lock_ = nullptr;
+    std::optional<Journal> journal_;  // from prepare() to complete()
+    std::vector<std::size_t> planIndex_;
     int done_ = 0;
     int total_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "orderwriter/SavePlan.h"
 
+#include <iterator>
 #include <set>
 
 #include "orderwriter/SequenceNames.h"
@@ -27,6 +28,23 @@ std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows, bool keepN
         track.repeated = !taken.insert(rows[i].caption).second;
         plan.push_back(std::move(track));
     }
+    return plan;
+}
+
+std::vector<PlannedTrack> withFolders(std::vector<PlannedTrack> plan,
+                                      const std::vector<std::u16string>& folders,
+                                      FolderPlacement placement) {
+    std::vector<PlannedTrack> entries;
+    for (const auto& name : folders) {
+        PlannedTrack folder;
+        folder.row.caption = name;
+        folder.newfile = name;
+        folder.folder = true;
+        entries.push_back(std::move(folder));
+    }
+    const auto at = placement == FolderPlacement::First ? plan.begin() : plan.end();
+    plan.insert(at, std::make_move_iterator(entries.begin()),
+                std::make_move_iterator(entries.end()));
     return plan;
 }
 

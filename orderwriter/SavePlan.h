@@ -19,10 +19,21 @@ struct PlannedTrack {
     // A later row with a caption an earlier row has (a name listed both as MP3 and as WMA): the
     // earlier row takes the file, and this row's sequence number is used by no file.
     bool repeated = false;
+    // A sub-folder's entry (row.caption its name): it keeps its name and only takes its place
+    // among the tracks; position 0, as it has no sequence number.
+    bool folder = false;
 };
+
+// Where a folder's sub-folders stand among its tracks.
+enum class FolderPlacement { First, Last };
 
 // Numbered: each name begins with its position (SequenceNames.h). Kept: each name stays, and
 // the title stamped is the name without its extension, so that the tag says what the name does.
 std::vector<PlannedTrack> planSave(const std::vector<TrackRow>& rows, bool keepNames = false);
+
+// The plan with the sub-folders' entries, in the given order, before or after the tracks.
+std::vector<PlannedTrack> withFolders(std::vector<PlannedTrack> plan,
+                                      const std::vector<std::u16string>& folders,
+                                      FolderPlacement placement);
 
 }  // namespace cuiyu

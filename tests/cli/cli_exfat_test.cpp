@@ -204,5 +204,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, CliExFatSaveTest, ::testing::Bool(), [](const au
     return std::string(info.param ? "NamesKept" : "Numbered");
 });
 
+// Every folder of the card (save --recursive): each folder written in order with its
+// sub-folders first, each told as verified or as not read back, the disk holding the order.
+TEST_F(CliExFatTest, EveryFolderOfTheCardIsWrittenInOrder) {
+    const std::pair<const char*, std::size_t> written[] = {
+        {"b.mp3", 0},      {"10鸟/", 0},      {"a.mp3", 1},     {"2鸟/", 0},
+        {"10鸟/d.mp3", 2}, {"10鸟/c.mp3", 3}, {"2鸟/f.mp3", 4}, {"2鸟/e.mp3", 5}};
+    std::map<std::string, std::string> bytes;
+    for (const auto& [name, fixture] : written) {
+        const std::string path = name;
+        if (path.ends_with('/')) {
+            fs::create_directory(volume->hostPath(path.substr(0, path.size() - 1)));
+            continue;
+        }
+        bytes[path] = test::readBytes(test::fixturePath(kFixtures[fixture]));
+        test::writeBytes(volume->hostPath(path), bytes[path]);
+    }
+    ASSERT_TRUE(volume->unmount());
+    ASSERT_TRUE(volume->mount());
+
+    const auto saved =
+        runOrder({"save", root, "--recursive", "--sort", "file", "--natural", "--yes", "--json"});
+    EXPECT_TRUE(saved.code == 0 || saved.code == kExitListingDistrusted) << saved.err;
+    EXPECT_EQ(saved.out.find("order-not-kept"), std::string::npos) << saved.out;
+    EXPECT_TRUE(saved.out.starts_with("[{\"folder\":")) << saved.out;  // one array of folders
+    const auto recovered = runOrder({"recover", root, "--recursive"});
+    EXPECT_EQ(recovered.code, 0) << recovered.err;
+    EXPECT_EQ(recovered.out, "没有需要恢复的内容\n");
+
+    EXPECT_EQ(diskOrder(), (Names{"2鸟", "10鸟", "1a.mp3", "2b.mp3"}));
+    ASSERT_TRUE(volume->mount());
+    const std::pair<std::string, Names> folders[] = {{"10鸟", {"1c.mp3", "2d.mp3"}},
+                                                     {"2鸟", {"1e.mp3", "2f.mp3"}}};
+    for (const auto& [folder, names] : folders) {
+        const auto listed = runOrder({"list", volume->hostPath(folder).string()});
+        EXPECT_EQ(listed.code, 0) << listed.err;
+        EXPECT_EQ(listedNames(listed.out), names) << folder;
+    }
+    const std::map<std::string, std::string> renamed = {
+        {"a.mp3", "1a.mp3"},           {"b.mp3", "2b.mp3"},         {"10鸟/c.mp3", "10鸟/1c.mp3"},
+        {"10鸟/d.mp3", "10鸟/2d.mp3"}, {"2鸟/e.mp3", "2鸟/1e.mp3"}, {"2鸟/f.mp3", "2鸟/2f.mp3"}};
+    for (const auto& [old, now] : renamed) {
+        EXPECT_EQ(test::readBytes(volume->hostPath(now)), bytes.at(old)) << now;
+    }
+}
+
 }  // namespace
 }  // namespace cuiyu

@@ -200,7 +200,7 @@ TEST(Journal, RecordsWhetherTheNamesAreKept) {
         {"CUIYU-SAVE-JOURNAL 4\ntags 0\nnames Kept\n", false},
         {"CUIYU-SAVE-JOURNAL 4\nnames kept\ntags 0\n", false},
         {"CUIYU-SAVE-JOURNAL 3\ntags 0\nnames kept\n", false},  // not a line version 3 has
-        {"CUIYU-SAVE-JOURNAL 5\ntags 0\nnames kept\n", false},
+        {"CUIYU-SAVE-JOURNAL 6\ntags 0\nnames kept\n", false},  // a version not known
     };
     for (const auto& [header, taken] : headers) {
         EXPECT_EQ(parseJournal(withChecksum(header + tracks)).has_value(), taken) << header;
@@ -208,6 +208,58 @@ TEST(Journal, RecordsWhetherTheNamesAreKept) {
     // A save that keeps the names renames no track: a line that does is none such a save wrote.
     EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 4\ntags 0\nnames kept\n1\t0\ta.mp3"
                                            "\t1a.mp3\t-1\t00000000\t00000000\nend 1\n"))
+                     .has_value());
+}
+
+// A save that moves sub-folders' entries writes version 5, a folder entry marked "d" where a
+// track's size stands; without one it writes version 4, which earlier builds read as well.
+TEST(Journal, FolderEntriesAreVersionFiveAndKeepTheirNames) {
+    Journal numbered = sample();
+    EXPECT_TRUE(renderJournal(numbered).starts_with("CUIYU-SAVE-JOURNAL 4\n"));
+    numbered.tracks.insert(numbered.tracks.begin(), JournalTrack{0, 2, u"鸟鸣 2", u"鸟鸣 2"});
+    numbered.tracks.front().folder = true;
+    const std::string bytes = renderJournal(numbered);
+    EXPECT_TRUE(bytes.starts_with("CUIYU-SAVE-JOURNAL 5\ntags "));
+    EXPECT_NE(bytes.find("\n0\t2\t鸟鸣 2\t鸟鸣 2\td\t00000000\t00000000\n"), std::string::npos)
+        << bytes;
+    EXPECT_EQ(parseJournal(bytes), numbered);
+
+    const std::string header = "CUIYU-SAVE-JOURNAL 5\ntags 0\nnames numbered\n";
+    const std::string track = "1\t0\ta.mp3\t1a.mp3\t-1\t00000000\t00000000\n";
+    const std::pair<std::string, bool> folderLines[] = {
+        {"0\t1\tsub\tsub\td\t00000000\t00000000\n", true},
+        {"0\t1\tsub\t1sub\td\t00000000\t00000000\n", false},  // a folder is never renamed
+        {"0\t1\tsub\tsub\td\t00000001\t00000000\n", false},   // nor has bytes recorded
+        {"0\t1\tsub\tsub\tD\t00000000\t00000000\n", false},
+        {"0\t1\tsub\tsub\td\t00000000\n", false},
+    };
+    for (const auto& [line, taken] : folderLines) {
+        const auto journal = parseJournal(withChecksum(header + line + track + "end 2\n"));
+        EXPECT_EQ(journal.has_value(), taken) << line;
+        if (journal) {
+            EXPECT_TRUE(journal->tracks[0].folder);
+            EXPECT_FALSE(journal->tracks[1].folder);
+        }
+    }
+    // The ranks line stands where it does in version 4: after the names line, nowhere else.
+    numbered.oldOrderListedNewestFirst = true;
+    const std::string ranked = renderJournal(numbered);
+    EXPECT_NE(ranked.find("\nnames numbered\nranks listed newest-first\n0\t2\t"), std::string::npos)
+        << ranked;
+    EXPECT_EQ(parseJournal(ranked), numbered);
+    const std::string folderLine = "0\t1\tsub\tsub\td\t00000000\t00000000\n";
+    const auto rankedRead = parseJournal(
+        withChecksum(header + "ranks listed newest-first\n" + folderLine + track + "end 2\n"));
+    ASSERT_TRUE(rankedRead.has_value());
+    EXPECT_TRUE(rankedRead->oldOrderListedNewestFirst);
+    EXPECT_TRUE(rankedRead->tracks[0].folder);
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 5\ntags 0\nranks listed "
+                                           "newest-first\nnames numbered\n" +
+                                           folderLine + track + "end 2\n"))
+                     .has_value());
+    // Version 4 has no folder entries: its reader would look for a file.
+    EXPECT_FALSE(parseJournal(withChecksum("CUIYU-SAVE-JOURNAL 4\ntags 0\nnames numbered\n0\t1"
+                                           "\tsub\tsub\td\t00000000\t00000000\nend 1\n"))
                      .has_value());
 }
 

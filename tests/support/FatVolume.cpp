@@ -167,6 +167,16 @@ void FatVolume::flush() {
 }
 
 std::vector<std::string> FatVolume::directoryOrder(const std::string& volumeFolder) {
+    std::vector<std::string> names;
+    for (auto& name : entryOrder(volumeFolder)) {
+        if (!name.ends_with('/')) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> FatVolume::entryOrder(const std::string& volumeFolder) {
     flush();
     std::string output;
     runQuiet("mdir -b -i " + quote(image_.string()) + " " + quote(volumeSpec(volumeFolder)),
@@ -178,12 +188,14 @@ std::vector<std::string> FatVolume::directoryOrder(const std::string& volumeFold
         if (line.rfind("::/", 0) != 0) {
             continue;
         }
-        const auto slash = line.rfind('/');
-        std::string name = line.substr(slash + 1);
+        // mdir -b writes a folder with a "/" after its name.
+        const bool folder = line.size() > 3 && line.back() == '/';
+        const std::string path = folder ? line.substr(0, line.size() - 1) : line;
+        std::string name = path.substr(path.rfind('/') + 1);
         if (name.empty() || name == "." || name == "..") {
             continue;
         }
-        names.push_back(name);
+        names.push_back(folder ? name + "/" : name);
     }
     return names;
 }

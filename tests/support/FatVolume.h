@@ -41,6 +41,8 @@ class FatVolume {
     // The names of the files (not folders) in a folder of the image, in the order of their
     // directory entries (mdir).
     std::vector<std::string> directoryOrder(const std::string& volumeFolder);
+    // The same with the folders among them, each name of a folder followed by "/".
+    std::vector<std::string> entryOrder(const std::string& volumeFolder);
     // fsck.fat -n over the image (over a copy with the dirty bit cleared while mounted).
     // Returns true when it finds nothing to mend; its report goes to *report.
     bool check(std::string* report = nullptr);
