@@ -1,8 +1,5 @@
 #include "tracklist/NaturalSort.h"
 
-#include <algorithm>
-#include <numeric>
-#include <optional>
 #include <vector>
 
 namespace cuiyu {
@@ -70,28 +67,17 @@ int compareNatural(std::u16string_view a, std::u16string_view b) {
 }
 
 void sortNaturally(TrackList& list, int column, bool ascending) {
-    const std::vector<TrackRow> rows = list.rows();
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const std::u16string* a = columnText(rows[x], column);
-        const std::u16string* b = columnText(rows[y], column);
-        if (a == nullptr || b == nullptr) {
-            return false;
-        }
-        const int result = compareNatural(*a, *b);
-        return ascending ? result < 0 : result > 0;
-    });
-    const auto selected = list.selectedIndex();
-    list.clear();
-    std::optional<std::size_t> newSelection;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        list.append(rows[order[k]]);
-        if (selected && order[k] == *selected) {
-            newSelection = k;
-        }
-    }
-    list.select(newSelection);
+    const std::vector<TrackRow>& rows = list.rows();
+    list.sortRows(
+        [&](std::size_t x, std::size_t y) {
+            const std::u16string* a = columnText(rows[x], column);
+            const std::u16string* b = columnText(rows[y], column);
+            if (a == nullptr || b == nullptr) {
+                return 0;
+            }
+            return compareNatural(*a, *b);
+        },
+        ascending);
 }
 
 }  // namespace cuiyu

@@ -1,8 +1,6 @@
 #include "tracklist/PinyinSort.h"
 
-#include <algorithm>
-#include <numeric>
-#include <optional>
+#include <utility>
 #include <vector>
 
 #include "tracklist/OrderListImport.h"
@@ -31,7 +29,7 @@ void sortByPinyin(TrackList& list, const PinyinCollation& collation, int column,
     if (column < 0 || column > 2) {
         return;
     }
-    const std::vector<TrackRow> rows = list.rows();
+    const std::vector<TrackRow>& rows = list.rows();
     // Every row's key once, not once for each comparison.
     std::vector<std::u16string> names;
     names.reserve(rows.size());
@@ -55,22 +53,7 @@ void sortByPinyin(TrackList& list, const PinyinCollation& collation, int column,
         }
         return compareNames(x, y);
     };
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const int result = compare(x, y);
-        return ascending ? result < 0 : result > 0;
-    });
-    const auto selected = list.selectedIndex();
-    list.clear();
-    std::optional<std::size_t> newSelection;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        list.append(rows[order[k]]);
-        if (selected && order[k] == *selected) {
-            newSelection = k;
-        }
-    }
-    list.select(newSelection);
+    list.sortRows(compare, ascending);
 }
 
 PinyinSortResult sortByPinyin(TrackList& list, int column, bool ascending) {

@@ -125,11 +125,12 @@ bool TrackList::moveSelectedToPosition(std::int64_t position) {
 }
 
 void TrackList::sortByColumn(int column, bool ascending) {
-    std::vector<std::size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return CustomSortProc(rows_[a], rows_[b], column, ascending) < 0;
-    });
+    sortRows([&](std::size_t a,
+                 std::size_t b) { return CustomSortProc(rows_[a], rows_[b], column, ascending); },
+             true);
+}
+
+void TrackList::reorder(const std::vector<std::size_t>& order) {
     std::vector<TrackRow> sorted;
     sorted.reserve(rows_.size());
     std::optional<std::size_t> selected;

@@ -3,8 +3,10 @@
 // that only change the list (moves, positions, column sort). Both front ends show and edit this
 // model; the window only mirrors it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +71,24 @@ class TrackList {
     // Sorts every row by `column` (0 caption, 1 title, 2 artist) with CustomSortProc, ascending
     // or descending. Rows that compare equal keep their order; the selection follows its row.
     void sortByColumn(int column, bool ascending);
+    // Sorts every row by `compare(x, y)` on row indices (negative: x first), ascending or
+    // descending. Rows that compare equal keep their order; the selection follows its row. The
+    // pinyin and natural sorts share this with the column sort.
+    template <class Compare>
+    void sortRows(Compare compare, bool ascending) {
+        std::vector<std::size_t> order(rows_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            const int result = compare(x, y);
+            return ascending ? result < 0 : result > 0;
+        });
+        reorder(order);
+    }
 
   private:
+    // The rows as `order` lists their old indices.
+    void reorder(const std::vector<std::size_t>& order);
+
     std::vector<TrackRow> rows_;
     std::optional<std::size_t> selected_;
 };

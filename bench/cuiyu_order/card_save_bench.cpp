@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "cli/CommandLine.h"
 #include "orderwriter/CardSave.h"
 #include "orderwriter/SaveJob.h"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cuiyu::bench::RatioReporter;
 
 constexpr int kFolders = 50;
 constexpr int kTracks = 40;
@@ -173,29 +175,16 @@ BENCHMARK(BM_FolderByFolderOnFatModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderByFolder)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (!run.error_occurred) {
-                seconds[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            }
-        }
-    }
-    std::map<std::string, std::pair<double, double>> seconds;
-};
-
 void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& sum) {
-    const auto a = reporter.seconds.find(ours);
-    const auto b = reporter.seconds.find(sum);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end()) {
+    const auto* a = reporter.run(ours);
+    const auto* b = reporter.run(sum);
+    if (a == nullptr || b == nullptr) {
         std::printf("%s / %s: not available\n", ours.c_str(), sum.c_str());
         return;
     }
     std::printf("%s / %s = %.2f real, %.2f CPU (target <= 1.2)\n", ours.c_str(), sum.c_str(),
-                a->second.first / b->second.first, a->second.second / b->second.second);
+                a->GetAdjustedRealTime() / b->GetAdjustedRealTime(),
+                a->GetAdjustedCPUTime() / b->GetAdjustedCPUTime());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "cli/CommandLine.h"
 #include "orderwriter/SaveJob.h"
 #include "orderwriter/TrackFingerprint.h"
@@ -38,6 +39,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using cuiyu::bench::RatioReporter;
 
 fs::path g_folder;
 
@@ -287,33 +289,19 @@ BENCHMARK(BM_RenameLoop)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fingerprints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadAndTailReads)->Unit(benchmark::kMillisecond);
 
-// Shows the usual table and keeps each run's real and CPU time per iteration for the ratios. On a
-// machine that others share the real times wander; the CPU times (system time included, which
-// is most of these commands) hold better.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (!run.error_occurred) {
-                seconds[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            }
-        }
-    }
-    std::map<std::string, std::pair<double, double>> seconds;
-};
-
+// Both ratios: on a machine that others share the real times wander; the CPU times (system time
+// included, which is most of these commands) hold better.
 void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& least,
                 const char* target) {
-    const auto a = reporter.seconds.find(ours);
-    const auto b = reporter.seconds.find(least);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end()) {
+    const auto* a = reporter.run(ours);
+    const auto* b = reporter.run(least);
+    if (a == nullptr || b == nullptr) {
         std::printf("%s / %s: not available\n", ours.c_str(), least.c_str());
         return;
     }
     std::printf("%s / %s = %.2f real, %.2f CPU (target <= %s)\n", ours.c_str(), least.c_str(),
-                a->second.first / b->second.first, a->second.second / b->second.second, target);
+                a->GetAdjustedRealTime() / b->GetAdjustedRealTime(),
+                a->GetAdjustedCPUTime() / b->GetAdjustedCPUTime(), target);
 }
 
 }  // namespace

@@ -3,45 +3,13 @@
    for the least of each (the runs least disturbed by the rest of the machine). Alternating runs
    share whatever else the machine is doing.
    usage: cpu-ratio RUNS COMMAND_A... -- COMMAND_B...  */
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
-extern char **environ;
+#include "../cpu-run.h"
 
-static double run(char **argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, NULL, argv, environ) != 0) {
-    perror(argv[0]);
-    exit(2);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status;
-  struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fprintf(stderr, "%s failed\n", argv[0]);
-    exit(2);
-  }
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-static int ascending(const void *a, const void *b) {
-  const double x = *(const double *)a, y = *(const double *)b;
-  return (x > y) - (x < y);
-}
-
-static double median(double *times, int n) {
-  qsort(times, (size_t)n, sizeof *times, ascending);
-  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-}
+static double run(char **argv) { return run_cpu(argv, 0); }
 
 int main(int argc, char **argv) {
   int split = 0;

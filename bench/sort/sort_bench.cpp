@@ -11,10 +11,13 @@
 #include <map>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "tracklist/PinyinSort.h"
 #include "tracklist/TrackList.h"
 
 namespace {
+
+using cuiyu::bench::RatioReporter;
 
 // Bird names from a few syllables, numbered as a saved card's are, in no particular order.
 cuiyu::TrackList cardOf(int tracks) {
@@ -70,28 +73,15 @@ BENCHMARK(BM_ColumnSort)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinSort)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinSortOpening)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (!run.error_occurred) {
-                cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-    std::map<std::string, double> cpu;
-};
-
 void printRatio(const RatioReporter& reporter, const std::string& ours, const std::string& base) {
-    const auto a = reporter.cpu.find(ours);
-    const auto b = reporter.cpu.find(base);
-    if (a == reporter.cpu.end() || b == reporter.cpu.end()) {
+    const auto* a = reporter.run(ours);
+    const auto* b = reporter.run(base);
+    if (a == nullptr || b == nullptr) {
         std::printf("%s / %s: not available\n", ours.c_str(), base.c_str());
         return;
     }
-    std::printf("%s / %s = %.2f CPU\n", ours.c_str(), base.c_str(), a->second / b->second);
+    std::printf("%s / %s = %.2f CPU\n", ours.c_str(), base.c_str(),
+                a->GetAdjustedCPUTime() / b->GetAdjustedCPUTime());
 }
 
 }  // namespace

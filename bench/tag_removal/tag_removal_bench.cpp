@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "platform/Text.h"
 #include "tags/id3v2/ID3v2Library.h"
 
@@ -31,6 +33,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using cuiyu::bench::RatioReporter;
 
 constexpr std::size_t kAudioSize = 20 * 1024 * 1024;
 
@@ -126,21 +129,18 @@ BENCHMARK(BM_ID3v2RemoveTag)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_CpAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// Shows the usual table and keeps each benchmark's throughput for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto bytes = run.counters.find("bytes_per_second");
-            if (bytes != run.counters.end() && !run.error_occurred) {
-                throughput[run.run_name.function_name] = bytes->second.value;
-            }
-        }
+// A run's bytes per second, when it counted them.
+std::optional<double> throughput(const RatioReporter& reporter, const std::string& function) {
+    const auto* run = reporter.function(function);
+    if (run == nullptr) {
+        return std::nullopt;
     }
-    std::map<std::string, double> throughput;
-};
+    const auto bytes = run->counters.find("bytes_per_second");
+    if (bytes == run->counters.end()) {
+        return std::nullopt;
+    }
+    return bytes->second.value;
+}
 
 }  // namespace
 
@@ -152,18 +152,17 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fs::remove(masterFile());
-    const auto removal = reporter.throughput.find("BM_ID3v2RemoveTag");
-    const auto cp = reporter.throughput.find("BM_Cp");
-    if (removal == reporter.throughput.end() || cp == reporter.throughput.end()) {
+    const auto removal = throughput(reporter, "BM_ID3v2RemoveTag");
+    const auto cp = throughput(reporter, "BM_Cp");
+    if (!removal || !cp) {
         std::printf("ratio not available\n");
         return 1;
     }
     std::printf("folder: %s\nID3v2RemoveTag throughput / cp throughput = %.2f (target >= 0.80)\n",
-                g_folder.string().c_str(), removal->second / cp->second);
-    if (const auto synced = reporter.throughput.find("BM_CpAndFsync");
-        synced != reporter.throughput.end()) {
+                g_folder.string().c_str(), *removal / *cp);
+    if (const auto synced = throughput(reporter, "BM_CpAndFsync")) {
         std::printf("ID3v2RemoveTag throughput / (cp + fsync) throughput = %.2f\n",
-                    removal->second / synced->second);
+                    *removal / *synced);
     }
     return 0;
 }

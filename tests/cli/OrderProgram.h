@@ -1,6 +1,7 @@
 #pragma once
 // The real cuiyu-order program run as a script runs it, for the tests on real volumes.
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ inline Outcome runOrder(const std::vector<std::string>& arguments) {
     outcome.out = runCommand(line, &outcome.code);
     outcome.err = readBytes(streams.file("err"));
     return outcome;
+}
+
+// The names a `list` gives (its second column), in its order.
+inline std::vector<std::string> listedNames(const std::string& listing) {
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const auto tab = line.find('\t');
+        names.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+    }
+    return names;
 }
 
 }  // namespace cuiyu::test

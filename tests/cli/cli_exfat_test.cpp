@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using test::listedNames;
 using test::runOrder;
 
 constexpr int kExitListingDistrusted = 5;
@@ -66,17 +67,6 @@ class CliExFatTest : public ::testing::Test {
         std::string why;
         const Names names = volume->rootOrder(&why);
         EXPECT_FALSE(names.empty()) << why;
-        return names;
-    }
-
-    // The names `list` gives (its second column).
-    static Names listedNames(const std::string& listing) {
-        Names names;
-        std::istringstream lines(listing);
-        for (std::string line; std::getline(lines, line);) {
-            const auto tab = line.find('\t');
-            names.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
-        }
         return names;
     }
 

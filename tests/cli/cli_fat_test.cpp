@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/cli/OrderProgram.h"
+#include "tests/support/ByteHelpers.h"
 #include "tests/support/FatVolume.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -29,23 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
+using test::id3v1Tag;
 using test::Outcome;
 using test::runOrder;
-
-// A 128-byte ID3v1 tag with a title and an artist in the system code page.
-std::string id3v1Tag(const std::u16string& title, const std::u16string& artist) {
-    std::string tag = "TAG";
-    const auto field = [&tag](const std::string& text, std::size_t size) {
-        tag += text.substr(0, size) + std::string(size - std::min(size, text.size()), '\0');
-    };
-    field(ansiEncode(title), 30);
-    field(ansiEncode(artist), 30);
-    field("", 30);
-    field("", 4);
-    field("", 30);
-    tag += '\xFF';
-    return tag;
-}
 
 class CliFatTest : public ::testing::Test {
   protected:

@@ -22,23 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using test::listedNames;
 using test::runOrder;
 
 // Short 8.3 names and long names of one to three long-name slots, as written.
 const Names kTracks = {"鸟07.mp3", "B.WAV",    "02毛鸡叫声清晨第一段很长很长的录音.mp3",
                        "画眉.wma", "Song.mp3", "竹鸡.wav"};
 const Names kOthers = {"README.TXT", "备份"};  // a file and a folder that stay
-
-// The names `list` gives (its second column).
-Names listedNames(const std::string& listing) {
-    Names names;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        const auto tab = line.find('\t');
-        names.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
-    }
-    return names;
-}
 
 // Of `names`, those `wanted` holds, in their order.
 Names onlyThose(const Names& names, const Names& wanted) {

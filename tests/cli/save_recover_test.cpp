@@ -28,6 +28,7 @@
 #include "orderwriter/SaveJob.h"
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "tests/support/ByteHelpers.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tracklist/OrderListExport.h"
@@ -687,18 +688,7 @@ TEST_F(SaveRecoverTest, ADamagedJournalIsKeptUntilScratchNamesAreAskedFor) {
     EXPECT_FALSE(fs::exists(card.path() / toUtf8(kTemporaryFolderName)));
 }
 
-// A 128-byte ID3v1 tag with a title and an artist in the system code page.
-std::string id3v1Tag(const std::u16string& title, const std::u16string& artist) {
-    std::string tag = "TAG";
-    const auto field = [&tag](const std::string& text, std::size_t size) {
-        tag += text.substr(0, size) + std::string(size - std::min(size, text.size()), '\0');
-    };
-    field(ansiEncode(title), 30);
-    field(ansiEncode(artist), 30);
-    field("", 64);  // album, year, comment
-    tag += '\xFF';
-    return tag;
-}
+using test::id3v1Tag;
 
 // What a save prints after placing is the card's listing as `list` gives it at once afterwards:
 // every name in the folder's order with the tags its file holds, those the save rewrote too.

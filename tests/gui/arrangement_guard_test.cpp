@@ -37,6 +37,7 @@
 #include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/WindowDriver.h"
 
 using cuiyu::test::captions;
 using cuiyu::test::CardInReader;
@@ -65,20 +66,14 @@ class ArrangementGuardTest : public QObject {
     void makeForm(cuiyu::Dialogs& dialogs) {
         form_.reset();
         form_ = std::make_unique<TForm1>(dialogs, *shell_, *card_);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        form_->activateWindow();
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QVERIFY(cuiyu::test::showActive(*form_));
         watcher_ = form_->findChild<cuiyu::DriveWatcher*>();
         QVERIFY(watcher_ != nullptr);
         watcher_->setInterval(24 * 3600 * 1000);  // the test looks itself
     }
 
     void read() {
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        form_->waitForListing();
+        cuiyu::test::readDetected(*form_);
         QCOMPARE(captions(*form_), kCard);
     }
 
@@ -132,11 +127,7 @@ class ArrangementGuardTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            form_->waitForSave();
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         card_.reset();
         memory_.reset();

@@ -87,11 +87,7 @@ class FocusLooksTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            form_->waitForSave();
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         memory_.reset();
         settings_.reset();

@@ -97,11 +97,7 @@ class ListHistoryTest : public QObject {
     }
 
     void cleanup() {
-        QCOMPARE(dialogs_->unanswered(), 0);
-        QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        if (form_) {
-            form_->waitForSave();
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         card_.reset();
         memory_.reset();

@@ -15,6 +15,7 @@
 #include "tests/support/qt/ListRows.h"
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
+#include "tests/support/qt/WindowDriver.h"
 
 using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
@@ -58,10 +59,7 @@ class PinyinMenuTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         memory_.reset();
     }

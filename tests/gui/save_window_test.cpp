@@ -35,6 +35,7 @@
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
+#include "tests/support/qt/WindowDriver.h"
 
 using cuiyu::test::captions;
 using cuiyu::test::ScriptedDialogs;
@@ -59,21 +60,56 @@ class SaveWindowTest : public QObject {
     // The drive box remembers the folders read: in settings of each test's own.
     std::unique_ptr<cuiyu::test::PrivateSettings> settings_;
 
-    void makeCard() {
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
+    // The tracks in the card's root, in their list order.
+    void addTracks() {
         memory_->addFolder(u"/card/");
         for (const auto& name : kNames) {
             memory_->addFile(u"/card/" + name,
                              "audio of " + QString::fromStdU16String(name).toStdString());
         }
+    }
+
+    void makeCard() {
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>();
+        addTracks();
         card_ = std::make_unique<SlowCard>(*memory_);
         card_->moveDelay = std::chrono::milliseconds(25);  // slow enough for a window to notice
+    }
+
+    // In place of the window and its card: a card whose driver lists from its memory, newest first.
+    void makeNewestFirstCard() {
+        form_.reset();
+        card_.reset();
+        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
+            cuiyu::test::Placement::FirstFitListedNewestFirst);
+        addTracks();
+        memory_->remount();
     }
 
     void makeForm() {
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, *card_);
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    // The card's tracks last to first: an order a save has to move tracks for.
+    static std::vector<cuiyu::TrackRow> reversedRows() {
+        std::vector<cuiyu::TrackRow> rows;
+        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
+            rows.push_back({*it, u"", u""});
+        }
+        return rows;
+    }
+
+    // A save of `rows` the card is pulled from after the third track left the root; false when
+    // that save did not stop.
+    bool pullCardMidSave(const std::vector<cuiyu::TrackRow>& rows) {
+        cuiyu::test::FaultPlanFileSystem pulled(*memory_);
+        pulled.plan.crashAfter = 18;
+        cuiyu::SaveJob job(pulled);
+        job.setDeviceRoot(u"/card/");
+        job.setRows(rows);
+        return !job.start();
     }
 
     void read() {
@@ -94,11 +130,7 @@ class SaveWindowTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            form_->waitForSave();
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         card_.reset();
         memory_.reset();
@@ -236,16 +268,7 @@ class SaveWindowTest : public QObject {
     void aSaveTheListingCannotShowKeepsTheOrderItWrote() {
         // A card whose driver lists from its memory, newest first: the listing after the save
         // runs backwards, and the list must not take that for the card's order.
-        form_.reset();
-        card_.reset();
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
-            cuiyu::test::Placement::FirstFitListedNewestFirst);
-        memory_->addFolder(u"/card/");
-        for (const auto& name : kNames) {
-            memory_->addFile(u"/card/" + name,
-                             "audio of " + QString::fromStdU16String(name).toStdString());
-        }
-        memory_->remount();
+        makeNewestFirstCard();
         card_ = std::make_unique<SlowCard>(*memory_);
         makeForm();
         read();
@@ -275,28 +298,9 @@ class SaveWindowTest : public QObject {
     }
 
     void aRecoveryTheListingCannotShowKeepsTheOrderItPlaced() {
-        form_.reset();
-        card_.reset();
-        memory_ = std::make_unique<cuiyu::test::MemoryFileSystem>(
-            cuiyu::test::Placement::FirstFitListedNewestFirst);
-        memory_->addFolder(u"/card/");
-        for (const auto& name : kNames) {
-            memory_->addFile(u"/card/" + name,
-                             "audio of " + QString::fromStdU16String(name).toStdString());
-        }
-        memory_->remount();
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        makeNewestFirstCard();
+        const std::vector<cuiyu::TrackRow> rows = reversedRows();
+        QVERIFY(pullCardMidSave(rows));
         card_ = std::make_unique<SlowCard>(*memory_);
         makeForm();
         dialogs_->answerConfirm(true);  // recover now
@@ -326,18 +330,8 @@ class SaveWindowTest : public QObject {
 
     void anInterruptedSaveIsOfferedOnTheNextRead() {
         // A save the card was pulled from half-way.
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        const std::vector<cuiyu::TrackRow> rows = reversedRows();
+        QVERIFY(pullCardMidSave(rows));
         QVERIFY(cuiyu::hasUnfinishedSave(u"/card/", *memory_));
 
         dialogs_->answerConfirm(true);  // recover now
@@ -358,18 +352,7 @@ class SaveWindowTest : public QObject {
     void anUndoOfAnOldOrderReadNewestFirstSaysSoBeforeAndAfter() {
         // A save stopped half-way whose journal says its old order came from a listing that ran
         // newest first (a driver that lists from memory).
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        QVERIFY(pullCardMidSave(reversedRows()));
         const std::u16string temporary = u"/card/cytempfile";
         auto journal = cuiyu::readJournal(*memory_, temporary);
         QVERIFY(journal.has_value());
@@ -394,18 +377,7 @@ class SaveWindowTest : public QObject {
     }
 
     void aDamagedSaveLogMovesNothingWithoutASecondYes() {
-        std::vector<cuiyu::TrackRow> rows;
-        for (auto it = kNames.rbegin(); it != kNames.rend(); ++it) {
-            rows.push_back({*it, u"", u""});
-        }
-        {
-            cuiyu::test::FaultPlanFileSystem pulled(*memory_);
-            pulled.plan.crashAfter = 18;  // after the third track left the root
-            cuiyu::SaveJob job(pulled);
-            job.setDeviceRoot(u"/card/");
-            job.setRows(rows);
-            QVERIFY(!job.start());
-        }
+        QVERIFY(pullCardMidSave(reversedRows()));
         const std::u16string temporary = u"/card/cytempfile/";
         // The log cut short (a second copy, where there is one, as well).
         for (const auto& name : memory_->order(temporary)) {

@@ -44,6 +44,7 @@
 #include "tests/support/qt/RecordingShell.h"
 #include "tests/support/qt/ScriptedDialogs.h"
 #include "tests/support/qt/SlowCard.h"
+#include "tests/support/qt/WindowDriver.h"
 #include "tracklist/OrderListExport.h"
 
 using cuiyu::test::captions;
@@ -105,19 +106,10 @@ class WindowUseTest : public QObject {
     void makeForm(cuiyu::FileSystem& fs) {
         form_.reset();  // the shared tag objects are one pair: the old window releases them
         form_ = std::make_unique<TForm1>(*dialogs_, *shell_, fs);
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        // Xvfb runs no window manager to give the new window the focus.
-        form_->activateWindow();
-        QApplication::setActiveWindow(form_.get());
-        QTRY_VERIFY(form_->isActiveWindow());
+        QVERIFY(cuiyu::test::showActive(*form_));
     }
 
-    void read() {
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
-        form_->waitForListing();
-    }
+    void read() { cuiyu::test::readDetected(*form_); }
 
     // The control of the focus chain that holds the focus (a combo box for its line edit).
     QString focused() const {
@@ -137,11 +129,7 @@ class WindowUseTest : public QObject {
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     }
 
-    void select(int row) {
-        form_->ListView1->setFocus();
-        form_->ListView1->setCurrentCell(row, 0);
-        QCOMPARE(form_->trackList().selectedIndex(), std::optional<std::size_t>(row));
-    }
+    void select(int row) { QVERIFY(cuiyu::test::selectRow(*form_, row)); }
 
   private slots:
     void initTestCase() { cuiyu::TrySetStyle(QString::fromLatin1(cuiyu::kAmethystKamri), false); }
@@ -160,11 +148,7 @@ class WindowUseTest : public QObject {
     }
 
     void cleanup() {
-        if (form_) {
-            form_->waitForSave();
-            QCOMPARE(dialogs_->unanswered(), 0);
-            QCOMPARE(dialogs_->pendingAnswers(), std::size_t{0});
-        }
+        cuiyu::test::finishWindow(form_.get(), *dialogs_);
         form_.reset();
         card_.reset();
         memory_.reset();

@@ -1,12 +1,14 @@
 #pragma once
 // Small helpers for tests that build files byte by byte and look at the folder afterwards.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "platform/CodePage.h"
 #include "platform/Text.h"
 #include "tests/support/PlatformFiles.h"
 
@@ -54,6 +56,22 @@ inline std::string filler(std::size_t size, char first) {
         bytes[i] = static_cast<char>(first + i % 23);
     }
     return bytes;
+}
+
+// A 128-byte ID3v1 tag with a title and an artist in the system code page, each cut to its
+// field; no album, year or comment, no genre.
+inline std::string id3v1Tag(const std::u16string& title, const std::u16string& artist) {
+    std::string tag = "TAG";
+    const auto field = [&tag](const std::string& text, std::size_t size) {
+        tag += text.substr(0, size) + std::string(size - std::min(size, text.size()), '\0');
+    };
+    field(ansiEncode(title), 30);
+    field(ansiEncode(artist), 30);
+    field("", 30);
+    field("", 4);
+    field("", 30);
+    tag += '\xFF';
+    return tag;
 }
 
 }  // namespace cuiyu::test

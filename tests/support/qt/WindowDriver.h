@@ -8,6 +8,7 @@
 
 #include "app/ListView.h"
 #include "app/Unit1.h"
+#include "tests/support/qt/ScriptedDialogs.h"
 
 namespace cuiyu::test {
 
@@ -36,6 +37,17 @@ inline bool selectRow(TForm1& form, int row) {
     form.ListView1->setFocus();
     form.ListView1->setCurrentCell(row, 0);
     return form.trackList().selectedIndex() == std::optional<std::size_t>(row);
+}
+
+// The end of a window test: a save still running finishes, and the test answered every box it
+// meant to, no box went unanswered and no answer was left over. Nothing to check without a window.
+inline void finishWindow(TForm1* form, const ScriptedDialogs& dialogs) {
+    if (form == nullptr) {
+        return;
+    }
+    form->waitForSave();
+    QCOMPARE(dialogs.unanswered(), 0);
+    QCOMPARE(dialogs.pendingAnswers(), std::size_t{0});
 }
 
 }  // namespace cuiyu::test
