@@ -7,6 +7,7 @@
 #include "cli/Card.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/RecoveryQuestion.h"
 #include "orderwriter/CardLayout.h"
 #include "orderwriter/CardSave.h"
 #include "orderwriter/Messages.h"
@@ -247,31 +248,7 @@ int recoverCardCommand(const std::string& folder, RecoverChoice choice, bool kee
         if (choice != RecoverChoice::Ask) {
             return choice == RecoverChoice::Finish ? RecoveryMode::Finish : RecoveryMode::Undo;
         }
-        if (!console.inputIsTerminal) {
-            printError("recover",
-                       u"文件夹 " + path +
-                           u" 有一次没有完成的保存。没有终端可以选择，请加上 --finish（完成保存）"
-                           u"或 --undo（撤销保存）。",
-                       console);
-            code = kExitUsage;
-            return std::nullopt;
-        }
-        const std::string question = "文件夹 " + toUtf8(path) + " 有一次没有完成的保存（" +
-                                     std::to_string(found.journaledTracks) +
-                                     "个条目）。\n"
-                                     "  f  完成保存：按新的顺序和文件名\n"
-                                     "  u  撤销保存：恢复原来的文件名和顺序\n"
-                                     "请选择 [f/u] ";
-        switch (ask(console, question, "fu").value_or(' ')) {
-            case 'f':
-                return RecoveryMode::Finish;
-            case 'u':
-                return RecoveryMode::Undo;
-            default:
-                printError("recover", u"已取消，这个文件夹没有任何改动。", console);
-                code = kExitFailure;
-                return std::nullopt;
-        }
+        return askRecoveryMode(found, path, console, code);
     });
     (void)recovery.start();
     const CardRecoveryReport& report = recovery.report();
@@ -279,12 +256,7 @@ int recoverCardCommand(const std::string& folder, RecoverChoice choice, bool kee
     for (const FolderRecoveryReport& recovered : report.folders) {
         const int folderCode = exitCodeOf(recovered.report);
         code = worstExitCode(code, folderCode);
-        std::u16string message = recovered.report.message;
-        if (const auto& refusal = recovered.report.refusal;
-            refusal && (refusal->kind == RefusalKind::JournalDamaged ||
-                        refusal->kind == RefusalKind::JournalDisagrees)) {
-            message += u"\n要把这些文件以临时文件名移回根目录，请加上 --keep-scratch-names。";
-        }
+        const std::u16string message = withScratchNamesHint(recovered.report);
         if (json) {
             array.push_back({{"folder", toUtf8(recovered.path)},
                              {"result", recovered.report.ok ? "recovered" : "not-recovered"},

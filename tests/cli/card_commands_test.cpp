@@ -241,18 +241,20 @@ TEST_F(CardCommandsTest, AnInterruptedFolderIsFoundAndFinishedByTheCardsRecovery
     EXPECT_EQ(outcome.out, "没有需要恢复的内容\n");
 }
 
-// At a terminal, each interrupted folder is asked about on its own, one after the other.
+// At a terminal, each interrupted folder is asked about on its own, one after the other, and
+// each question says what its save does: the deep folder's save kept the names.
 TEST_F(CardCommandsTest, AtATerminalEachInterruptedFolderIsAskedAbout) {
-    const auto interrupt = [](const fs::path& folder, const std::u16string& name) {
+    const auto interrupt = [](const fs::path& folder, const std::u16string& name, bool keepNames) {
         Journal journal;
-        journal.tracks = {{1, 0, name, u"1" + name}};
+        journal.keepNames = keepNames;
+        journal.tracks = {{1, 0, name, keepNames ? name : u"1" + name}};
         fs::create_directory(folder / "cytempfile");
         ASSERT_TRUE(
             writeJournal(nativeFileSystem(), fromUtf8((folder / "cytempfile").string()), journal));
         fs::rename(folder / toUtf8(name), folder / "cytempfile" / toUtf8(scratchName(0)));
     };
-    interrupt(card.file("10鸟"), u"c.wav");
-    interrupt(card.file("2鸟/深"), u"g.wav");
+    interrupt(card.file("10鸟"), u"c.wav", false);
+    interrupt(card.file("2鸟/深"), u"g.wav", true);
 
     std::istringstream in("f\nu\n");
     std::ostringstream out, err;
@@ -265,12 +267,21 @@ TEST_F(CardCommandsTest, AtATerminalEachInterruptedFolderIsAskedAbout) {
         questions.find("文件夹 " + folder("2鸟" + separator() + "深") + " 有一次没有完成的保存");
     ASSERT_NE(first, std::string::npos) << questions;
     ASSERT_NE(second, std::string::npos) << questions;
+    const std::string renamed = "完成保存：曲目按新的顺序改为新文件名";
+    const std::string kept = "完成保存：曲目按新的顺序排列，文件名不变";
+    const std::string birdsQuestion =
+        questions.substr(first, second > first ? second - first : std::string::npos);
+    const std::string deepQuestion =
+        questions.substr(second, first > second ? first - second : std::string::npos);
+    EXPECT_NE(birdsQuestion.find(renamed), std::string::npos) << questions;
+    EXPECT_EQ(birdsQuestion.find(kept), std::string::npos) << questions;
+    EXPECT_NE(deepQuestion.find(kept), std::string::npos) << questions;
     // The sub-folders come in the root's directory order, which this folder's system chooses:
     // the first asked is finished, the second undone.
     const bool birdsFirst = first < second;
     EXPECT_EQ(namesIn(card.file("10鸟")),
               (birdsFirst ? Names{"1c.wav", "d.wav"} : Names{"c.wav", "d.wav"}));
-    EXPECT_EQ(namesIn(card.file("2鸟/深")), (birdsFirst ? Names{"g.wav"} : Names{"1g.wav"}));
+    EXPECT_EQ(namesIn(card.file("2鸟/深")), Names{"g.wav"});
 }
 
 }  // namespace
