@@ -30,20 +30,15 @@ std::optional<bool> oneTrackListedFirstBesideOthers(FileSystem& fs, const std::u
     });
 }
 
-}  // namespace
-
-PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
-                           const std::u16string& temporaryFolder,
-                           const std::vector<TrackToPlace>& tracks, const PlacingOptions& options,
-                           int placeholderBudget) {
-    PlacingResult result;
-    std::vector<TrackToPlace> placed;
+// Each track from its scratch name to its root name, in order; false once a move fails.
+bool moveAll(FileSystem& fs, const std::u16string& deviceRoot,
+             const std::u16string& temporaryFolder, const std::vector<TrackToPlace>& tracks,
+             const PlacingOptions& options, PlacingResult& result) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (options.beforeMove) {
             options.beforeMove(i);
         }
         if (moveTrack(fs, deviceRoot, temporaryFolder, tracks[i], TrackMove::Unpark)) {
-            placed.push_back(tracks[i]);
             result.placed.push_back(i);
         } else if (options.leaveTakenNames &&
                    fs.errorKind(fs.lastError()) == ErrorKind::NameTaken) {
@@ -52,18 +47,63 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
             result.failed = true;
             result.error = fs.lastError();
             result.failedTrack = i;
-            return result;
+            return false;
         }
         if (options.afterEach) {
             options.afterEach();
         }
     }
-    // What is not on the card cannot be verified: a failed push ends the placing with the journal.
-    if (!fs.flushFolder(deviceRoot)) {
+    return true;
+}
+
+// What is not on the card cannot be verified: a failed push ends the placing with the journal
+// (invariant 13).
+bool pushRoot(FileSystem& fs, const std::u16string& deviceRoot, PlacingResult& result) {
+    if (fs.flushFolder(deviceRoot)) {
+        return true;
+    }
+    result.failed = true;
+    result.failedInFlush = true;
+    result.error = fs.lastError();
+    return false;
+}
+
+// A listing that runs newest first shows the one track placed last ahead of everything, so what
+// stands before it on the card cannot be seen there: ask the driver. False when that failed.
+bool askAboutOneTrack(FileSystem& fs, const std::u16string& deviceRoot,
+                      const std::u16string& temporaryFolder, const TrackToPlace& track,
+                      PlacingResult& result) {
+    const auto beside = oneTrackListedFirstBesideOthers(fs, deviceRoot, track.rootName);
+    const ListingProbe probe = beside.value_or(false)
+                                   ? probeListing(fs, deviceRoot, temporaryFolder)
+                                   : ListingProbe{beside.has_value(), fs.lastError(), false};
+    if (!probe.ok) {
         result.failed = true;
-        result.failedInFlush = true;
-        result.error = fs.lastError();
+        result.failedInRepair = true;
+        result.error = probe.error;
+        return false;
+    }
+    if (probe.newestFirst) {
+        result.inOrder = false;
+        result.listingDistrusted = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
+                           const std::u16string& temporaryFolder,
+                           const std::vector<TrackToPlace>& tracks, const PlacingOptions& options,
+                           int placeholderBudget) {
+    PlacingResult result;
+    if (!moveAll(fs, deviceRoot, temporaryFolder, tracks, options, result) ||
+        !pushRoot(fs, deviceRoot, result)) {
         return result;
+    }
+    std::vector<TrackToPlace> placed;
+    for (const std::size_t i : result.placed) {
+        placed.push_back(tracks[i]);
     }
 
     OrderRepair repair(fs, deviceRoot, temporaryFolder);
@@ -82,32 +122,14 @@ PlacingResult placeInOrder(FileSystem& fs, const std::u16string& deviceRoot,
         result.failedInRepair = true;
         return result;
     }
-    if (repaired.moves > 0 && !fs.flushFolder(deviceRoot)) {
-        result.failed = true;
-        result.failedInFlush = true;
-        result.error = fs.lastError();
+    if (repaired.moves > 0 && !pushRoot(fs, deviceRoot, result)) {
         return result;
     }
     result.inOrder = repaired.inOrder;
     result.listingDistrusted = repaired.listingDistrusted;
-    if (result.inOrder && placed.size() == 1) {
-        // A listing that runs newest first shows the one track placed last ahead of everything,
-        // so what stands before it on the card cannot be seen there: ask the driver.
-        const auto beside =
-            oneTrackListedFirstBesideOthers(fs, deviceRoot, placed.front().rootName);
-        const ListingProbe probe = beside.value_or(false)
-                                       ? probeListing(fs, deviceRoot, temporaryFolder)
-                                       : ListingProbe{beside.has_value(), fs.lastError(), false};
-        if (!probe.ok) {
-            result.failed = true;
-            result.failedInRepair = true;
-            result.error = probe.error;
-            return result;
-        }
-        if (probe.newestFirst) {
-            result.inOrder = false;
-            result.listingDistrusted = true;
-        }
+    if (result.inOrder && placed.size() == 1 &&
+        !askAboutOneTrack(fs, deviceRoot, temporaryFolder, placed.front(), result)) {
+        return result;
     }
     for (const std::size_t index : repaired.outOfPlace) {
         result.outOfPlace.push_back(result.placed[index]);
